@@ -1,0 +1,44 @@
+// Small text helpers for building messages: concatenation of texts and
+// integers, and the hexadecimal forms that error lines use.
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace rw_core {
+
+// Appends the UTF-8 form of one Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
+
+// Lower-case hexadecimal without leading zeros ("10" for 16, "0" for 0).
+std::string hex(std::uint64_t value);
+// Lower-case hexadecimal padded with zeros to at least `width` digits.
+std::string hex_padded(std::uint64_t value, int width);
+
+namespace detail {
+inline void cat_one(std::string& out, std::string_view s) { out += s; }
+inline void cat_one(std::string& out, const char* s) { out += s; }
+inline void cat_one(std::string& out, const std::string& s) { out += s; }
+inline void cat_one(std::string& out, char c) { out += c; }
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
+void cat_one(std::string& out, T value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+}  // namespace detail
+
+// cat("chunk ", 3, " of ", name): texts as they stand, integers in decimal.
+template <class... Args>
+std::string cat(const Args&... args) {
+  std::string out;
+  (detail::cat_one(out, args), ...);
+  return out;
+}
+
+}  // namespace rw_core
