@@ -130,3 +130,17 @@ std::optional<std::filesystem::path> absolute_lexical(const std::filesystem::pat
 }
 
 }  // namespace rw_install
+
+namespace rw_install {
+
+bool is_dir(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_directory(p, ec);
+}
+
+bool is_file(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace rw_install

@@ -19,14 +19,6 @@ Error io_error(std::string line, const std::error_code& ec) {
   return Error(ErrorKind::Io, std::vector<std::string>{std::move(line), ec.message()});
 }
 
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 }  // namespace
 

@@ -11,15 +11,6 @@
 namespace rw_install {
 namespace {
 
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
 // Entries of a folder in the order the system lists them; empty when it
 // cannot be listed.
 std::vector<fs::path> list(const fs::path& folder) {

@@ -25,6 +25,10 @@ std::string_view trim(std::string_view text);
 // A decimal unsigned 32-bit number with at most one leading "+".
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
+// Whether the path names an existing folder / regular file (errors count as no).
+bool is_dir(const std::filesystem::path& p);
+bool is_file(const std::filesystem::path& p);
+
 // Whether the bytes are valid UTF-8.
 bool valid_utf8(std::string_view text);
 
