@@ -42,6 +42,7 @@ Result<Table> outline_table(const TableSpec& spec, ByteSpan payload) {
 Table fixed_table(const TableSpec& spec, std::uint8_t layout, ByteSpan payload) {
   Table t;
   const bool older = layout == 1 && !spec.older_sizes.empty();
+  t.layout = older ? 1 : 0;
   t.record_size = older ? spec.older_sizes.front() : spec.record_size;
   auto bound = std::make_shared<const BoundList>(bound_fields(older ? spec.older_fields : spec.fields));
   const std::size_t size = t.record_size;
@@ -75,13 +76,11 @@ Result<Table> Table::from_payload(const TableSpec& spec, std::uint8_t layout, By
   Table t;
   if (spec.variable) {
     RW_TRY_ASSIGN(t, outline_table(spec, payload));
-    layout = 0;
   } else {
     t = fixed_table(spec, layout, payload);
   }
   t.name = spec.name;
   t.id = spec.id;
-  t.layout = layout;
   t.chunk_flags = chunk_flags;
   t.chunk_version = chunk_version;
   return t;
