@@ -11,7 +11,7 @@
 
 namespace rw_data {
 
-struct Database;
+class Database;
 
 namespace language {
 
