@@ -44,12 +44,6 @@ std::string chunk_label(std::uint32_t id) {
 }
 }  // namespace ids
 
-std::size_t creo_record_size(std::uint16_t version) { return version == 2 ? 10 : version == 3 ? 11 : 9; }
-std::size_t object_record_size(std::uint16_t version) { return version == 5 ? 14 : 13; }
-std::size_t world_object_record_size(std::uint16_t version) {
-  return version >= 4 && version <= 6 ? std::size_t{2} * version + 4 : 8;
-}
-
 void push_opaque(MapViews& views, std::uint32_t id, std::string reason, ByteSpan payload) {
   views.opaque.push_back(OpaqueBlock{std::move(reason), Bytes(payload.begin(), payload.end()), id});
 }
@@ -59,6 +53,13 @@ void push_undecoded(MapViews& views, std::uint32_t id, std::string note, ByteSpa
 }
 
 namespace {
+
+// Record sizes of the fixed-size record kinds at a chunk version.
+std::size_t creo_record_size(std::uint16_t version) { return version == 2 ? 10 : version == 3 ? 11 : 9; }
+std::size_t object_record_size(std::uint16_t version) { return version == 5 ? 14 : 13; }
+std::size_t world_object_record_size(std::uint16_t version) {
+  return version >= 4 && version <= 6 ? std::size_t{2} * version + 4 : 8;
+}
 
 // UTF-8 text of a path; bytes that do not form UTF-8 become U+FFFD.
 std::string lossy_text(const std::string& raw) {
@@ -94,9 +95,10 @@ void note_view_error(MapViews& views, const MapChunk& c, const ViewError& e) {
 }
 
 // Decodes back-to-back records of `size` bytes; a tail that is not a whole
-// record is kept as an undecoded chunk.
+// record is kept as an undecoded chunk, or dropped where `keep_tail` is false.
 template <class T, class Parse>
-void project_records(MapViews& views, const MapChunk& c, std::size_t size, std::vector<T>& into, Parse parse) {
+void project_records(MapViews& views, const MapChunk& c, std::size_t size, std::vector<T>& into, Parse parse,
+                     bool keep_tail = true) {
   const std::size_t whole = c.payload.size() / size;
   for (std::size_t i = 0; i < whole; ++i) {
     auto r = parse(i * size);
@@ -107,7 +109,7 @@ void project_records(MapViews& views, const MapChunk& c, std::size_t size, std::
     into.push_back(std::move(r).value());
   }
   const std::size_t tail = c.payload.size() % size;
-  if (tail != 0) {
+  if (tail != 0 && keep_tail) {
     const auto start = c.payload.end() - static_cast<std::ptrdiff_t>(tail);
     views.undecoded.push_back(UndecodedChunk{
         ids::chunk_label(c.id),
@@ -169,18 +171,12 @@ void project_chunk(MapViews& views, const MapChunk& c) {
       break;
     }
     case ids::kSpecial:
-      for (std::size_t at = 0; at + 9 <= p.size(); at += 9) {
-        auto r = SpecialPlacement::parse(id, p.subspan(at, 9));
-        if (!r) return note_view_error(views, c, r.error());
-        views.specials.push_back(*r);
-      }
+      project_records(views, c, 9, views.specials,
+                      [&](std::size_t at) { return SpecialPlacement::parse(id, p.subspan(at, 9)); }, false);
       break;
     case ids::kPortal:
-      for (std::size_t at = 0; at + 8 <= p.size(); at += 8) {
-        auto r = PortalPlacement::parse(id, p.subspan(at, 8));
-        if (!r) return note_view_error(views, c, r.error());
-        views.portals.push_back(*r);
-      }
+      project_records(views, c, 8, views.portals,
+                      [&](std::size_t at) { return PortalPlacement::parse(id, p.subspan(at, 8)); }, false);
       break;
     case ids::kRegionSeeds:
       if (!p.empty()) {

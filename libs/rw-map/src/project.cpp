@@ -1,5 +1,6 @@
 #include "rw/map/project.hpp"
 
+#include "codec.hpp"
 #include "le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/chunkfile.hpp"
@@ -131,22 +132,13 @@ CodecResult<EntityRecords> decode_placement(std::uint16_t kind, std::uint16_t v,
     if (n % *size != 0) return unexpected(not_whole(n, *size));
     return records_of<T>(p, *size, v);
   };
+  const auto size = record_size(kind, v);
   switch (kind) {
-    case ids::kCreo:
-      records = fixed(std::type_identity<StartingBuilding>{},
-                      v >= 1 && v <= 3 ? std::optional<std::size_t>(8u + v) : std::nullopt);
-      break;
-    case ids::kObject:
-      records = fixed(std::type_identity<Unit>{}, v == 4 ? 13 : v == 5 ? std::optional<std::size_t>(14) : std::nullopt);
-      break;
-    case ids::kWorldObject:
-      records = fixed(std::type_identity<WorldObject>{},
-                      v >= 1 && v <= 3   ? std::optional<std::size_t>(8)
-                      : v >= 4 && v <= 6 ? std::optional<std::size_t>(2u * v + 4u)
-                                         : std::nullopt);
-      break;
-    case ids::kSpecial: records = fixed(std::type_identity<Monument>{}, 9); break;
-    case ids::kPortal: records = fixed(std::type_identity<Portal>{}, 8); break;
+    case ids::kCreo: records = fixed(std::type_identity<StartingBuilding>{}, size); break;
+    case ids::kObject: records = fixed(std::type_identity<Unit>{}, size); break;
+    case ids::kWorldObject: records = fixed(std::type_identity<WorldObject>{}, size); break;
+    case ids::kSpecial: records = fixed(std::type_identity<Monument>{}, size); break;
+    case ids::kPortal: records = fixed(std::type_identity<Portal>{}, size); break;
     case ids::kRegionSeeds: {
       if (n < 1) return unexpected(std::string("the u8 count is missing"));
       if ((n - 1) % 7 != 0) return unexpected(not_whole(n - 1, 7));

@@ -7,6 +7,7 @@
 #include "rw/core/fnv.hpp"
 #include "rw/core/text.hpp"
 #include "rw/map/project.hpp"
+#include "codec.hpp"
 
 namespace rw_map::project {
 
@@ -135,23 +136,6 @@ std::optional<std::size_t> variant_of(std::uint16_t kind) {
   }
 }
 
-// The record size of a kind at a version; nothing for versions not modelled.
-std::optional<std::size_t> record_size(std::uint16_t kind, std::uint16_t v) {
-  switch (kind) {
-    case ids::kCreo: return v >= 1 && v <= 3 ? std::optional<std::size_t>(8u + v) : std::nullopt;
-    case ids::kObject: return v == 4 ? 13 : v == 5 ? std::optional<std::size_t>(14) : std::nullopt;
-    case ids::kWorldObject:
-      if (v >= 1 && v <= 3) return 8;
-      if (v >= 4 && v <= 6) return 2u * v + 4u;
-      return std::nullopt;
-    case ids::kSpecial: return 9;
-    case ids::kPortal: return 8;
-    case ids::kRegionSeeds: return 7;
-    case ids::kStartPoints: return 8;
-    default: return std::nullopt;
-  }
-}
-
 void put_record(const Portal& p, std::uint16_t, Bytes& out) {
   for (std::uint16_t w : {p.word0, p.word1, p.x, p.prop}) le::put16(out, w);
 }
@@ -177,6 +161,23 @@ CodecResult<void> append_records(const std::vector<T>& records, std::uint16_t ve
 }
 
 }  // namespace
+
+// The record size of a kind at a version; nothing for versions not modelled.
+std::optional<std::size_t> record_size(std::uint16_t kind, std::uint16_t v) {
+  switch (kind) {
+    case ids::kCreo: return v >= 1 && v <= 3 ? std::optional<std::size_t>(8u + v) : std::nullopt;
+    case ids::kObject: return v == 4 ? 13 : v == 5 ? std::optional<std::size_t>(14) : std::nullopt;
+    case ids::kWorldObject:
+      if (v >= 1 && v <= 3) return 8;
+      if (v >= 4 && v <= 6) return 2u * v + 4u;
+      return std::nullopt;
+    case ids::kSpecial: return 9;
+    case ids::kPortal: return 8;
+    case ids::kRegionSeeds: return 7;
+    case ids::kStartPoints: return 8;
+    default: return std::nullopt;
+  }
+}
 
 CodecResult<Bytes> encode_body(std::uint32_t id, std::uint16_t version, const EntityRecords& records) {
   const auto kind = static_cast<std::uint16_t>(id & 0xFFFF);

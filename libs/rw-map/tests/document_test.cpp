@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "map_builder.hpp"
 #include "rw/map/document.hpp"
 
@@ -207,6 +209,13 @@ TEST(Document, LoadNamesThePath) {
   auto doc = MapDocument::load(path);
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc->source_path, path.string());
+
+  // A name that is not UTF-8 is shown with U+FFFD in place of the bad byte.
+  const auto odd = dir / "odd\xFF.map";
+  std::filesystem::copy_file(path, odd);
+  auto odd_doc = MapDocument::load(odd);
+  ASSERT_TRUE(odd_doc.ok());
+  EXPECT_EQ(odd_doc->source_path, (dir / "odd\xEF\xBF\xBD.map").string());
 
   auto missing = MapDocument::load(dir / "none.map");
   ASSERT_FALSE(missing.ok());

@@ -45,11 +45,6 @@ constexpr std::uint32_t slot_id(std::uint16_t row) { return (std::uint32_t{row} 
 std::string chunk_label(std::uint32_t id);
 }  // namespace ids
 
-// Record size of the fixed-size record kinds at a chunk version.
-std::size_t creo_record_size(std::uint16_t version);
-std::size_t object_record_size(std::uint16_t version);
-std::size_t world_object_record_size(std::uint16_t version);
-
 struct MapChunk {
   Bytes payload;  // decoded (inflated)
   std::uint32_t id = 0;
