@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace rw_lua::fdlibm {
 
@@ -442,6 +443,23 @@ inline double k_log1p(double f) {
   return s * (hfsq + R);
 }
 
+// The start shared by the logarithms: the result for zero, negative,
+// infinite and NaN arguments; otherwise subnormal x scaled up into the
+// normal range, its high word in hx and the binary exponent taken off in k.
+std::optional<double> log_start(double& x, i32& hx, int& k) {
+  hx = HI(x);
+  k = 0;
+  if (hx < 0x00100000) {
+    if ((static_cast<u32>(hx & 0x7fffffff) | LO(x)) == 0) return -two54 / zero;
+    if (hx < 0) return (x - x) / zero;
+    k -= 54;
+    x *= two54;
+    hx = HI(x);
+  }
+  if (hx >= 0x7ff00000) return x + x;
+  return std::nullopt;
+}
+
 // ---- exponential pieces ----
 
 constexpr double P1 = W(0x3FC55555, 0x5555553E), P2 = W(0xBF66C16C, 0x16BEBD93),
@@ -699,17 +717,9 @@ double exp(double x) {
 }
 
 double log(double x) {
-  i32 hx = HI(x);
-  const u32 lx = LO(x);
-  int k = 0;
-  if (hx < 0x00100000) {
-    if ((static_cast<u32>(hx & 0x7fffffff) | lx) == 0) return -two54 / zero;
-    if (hx < 0) return (x - x) / zero;
-    k -= 54;
-    x *= two54;
-    hx = HI(x);
-  }
-  if (hx >= 0x7ff00000) return x + x;
+  i32 hx;
+  int k;
+  if (auto special = log_start(x, hx, k)) return *special;
   k += (hx >> 20) - 1023;
   hx &= 0x000fffff;
   int i = (hx + 0x95f64) & 0x100000;
@@ -749,18 +759,10 @@ double log(double x) {
 
 double log2(double x) {
   constexpr double ivln2hi = W(0x3ff71547, 0x65200000), ivln2lo = W(0x3de705fc, 0x2eefa200);
-  i32 hx = HI(x);
-  const u32 lx = LO(x);
-  int k = 0;
-  if (hx < 0x00100000) {
-    if ((static_cast<u32>(hx & 0x7fffffff) | lx) == 0) return -two54 / zero;
-    if (hx < 0) return (x - x) / zero;
-    k -= 54;
-    x *= two54;
-    hx = HI(x);
-  }
-  if (hx >= 0x7ff00000) return x + x;
-  if (hx == 0x3ff00000 && lx == 0) return zero;
+  i32 hx;
+  int k;
+  if (auto special = log_start(x, hx, k)) return *special;
+  if (hx == 0x3ff00000 && LO(x) == 0) return zero;
   k += (hx >> 20) - 1023;
   hx &= 0x000fffff;
   const int i = (hx + 0x95f64) & 0x100000;
@@ -784,17 +786,9 @@ double log2(double x) {
 double log10(double x) {
   constexpr double ivln10 = W(0x3FDBCB7B, 0x1526E50E), log10_2hi = W(0x3FD34413, 0x509F6000),
                    log10_2lo = W(0x3D59FEF3, 0x11F12B36);
-  i32 hx = HI(x);
-  const u32 lx = LO(x);
-  int k = 0;
-  if (hx < 0x00100000) {
-    if ((static_cast<u32>(hx & 0x7fffffff) | lx) == 0) return -two54 / zero;
-    if (hx < 0) return (x - x) / zero;
-    k -= 54;
-    x *= two54;
-    hx = HI(x);
-  }
-  if (hx >= 0x7ff00000) return x + x;
+  i32 hx;
+  int k;
+  if (auto special = log_start(x, hx, k)) return *special;
   k += (hx >> 20) - 1023;
   const int i = static_cast<int>((static_cast<u32>(k) & 0x80000000u) >> 31);
   hx = (hx & 0x000fffff) | shl20(0x3ff - i);

@@ -104,9 +104,49 @@ std::int64_t Table::lookup_bucket(const Key& k, std::uint32_t h) const {
   }
 }
 
-std::int64_t Table::lookup(const Key& k, std::uint32_t h) const {
-  std::int64_t b = lookup_bucket(k, h);
-  return b < 0 ? -1 : static_cast<std::int64_t>(buckets_[static_cast<std::size_t>(b)].pos1 - 1);
+Table::Where Table::locate(const Key& k, std::uint32_t h) const {
+  if (k.kind == Key::Int) {
+    const std::uint64_t i = k.bits - 1;  // keys 1..n as 0..n-1; everything else wraps high
+    if (i < dense_.size()) {
+      const std::uint32_t p = dense_[i];
+      return Where{p == 0 ? -1 : static_cast<std::int64_t>(p - 1), -1, static_cast<std::int64_t>(i)};
+    }
+  }
+  if (hashed_ == 0) return Where{};
+  const std::int64_t b = lookup_bucket(k, h);
+  if (b < 0) return Where{};
+  return Where{static_cast<std::int64_t>(buckets_[static_cast<std::size_t>(b)].pos1 - 1), b, -1};
+}
+
+static bool positive_int(const Table::Key& k) {
+  return k.kind == Table::Key::Int && static_cast<std::int64_t>(k.bits) >= 1;
+}
+
+void Table::hash_insert(const Key& k, std::uint32_t h, std::uint32_t pos) {
+  index_insert(h, pos);
+  ++hashed_;
+  if (positive_int(k)) ++hashed_ints_;
+}
+
+void Table::hash_erase(const Key& k, std::size_t bucket) {
+  index_erase(bucket);
+  --hashed_;
+  if (positive_int(k)) --hashed_ints_;
+}
+
+// After the dense index grew by one key, takes over the hashed keys that
+// now continue it (a list filled out of order).
+void Table::pull_into_dense() {
+  while (hashed_ints_ > 0) {
+    Key k;
+    const std::uint32_t h = int_key(static_cast<std::int64_t>(dense_.size()) + 1, k);
+    const std::int64_t b = lookup_bucket(k, h);
+    if (b < 0) return;
+    const std::uint32_t pos1 = buckets_[static_cast<std::size_t>(b)].pos1;
+    hash_erase(k, static_cast<std::size_t>(b));
+    dense_.push_back(pos1);
+    ++dense_live_;
+  }
 }
 
 void Table::rebuild_index(std::size_t capacity) {
@@ -123,7 +163,7 @@ void Table::rebuild_index(std::size_t capacity) {
 
 void Table::index_insert(std::uint32_t h, std::uint32_t pos) {
   // Keep the index at most three quarters full.
-  if ((live_ + 1) * 4 > buckets_.size() * 3) rebuild_index(buckets_.empty() ? 8 : buckets_.size() * 2);
+  if ((hashed_ + 1) * 4 > buckets_.size() * 3) rebuild_index(buckets_.empty() ? 8 : buckets_.size() * 2);
   const std::size_t mask = buckets_.size() - 1;
   std::size_t i = h & mask;
   while (buckets_[i].pos1 != 0) i = (i + 1) & mask;
@@ -160,6 +200,22 @@ void Table::compact() {
   for (Bucket& b : buckets_) {
     if (b.pos1 != 0) b.pos1 = moved[b.pos1 - 1] + 1;
   }
+  for (std::uint32_t& d : dense_) {
+    if (d != 0) d = moved[d - 1] + 1;
+  }
+  // A dense index left mostly empty (a queue whose keys keep rising) hands
+  // its keys to the hash.
+  if (dense_live_ * 4 < dense_.size()) {
+    std::vector<std::uint32_t> dense = std::move(dense_);
+    dense_.clear();
+    dense_live_ = 0;
+    for (std::size_t i = 0; i < dense.size(); ++i) {
+      if (dense[i] == 0) continue;
+      Key k;
+      const std::uint32_t h = int_key(static_cast<std::int64_t>(i) + 1, k);
+      hash_insert(k, h, dense[i] - 1);
+    }
+  }
 }
 
 LuaResult<bool> Table::raw_set_counted(const Value& key, Value value) {
@@ -167,21 +223,25 @@ LuaResult<bool> Table::raw_set_counted(const Value& key, Value value) {
   Key k;
   std::uint32_t h = 0;
   if (!make_key(key, k, &h)) return LuaError::runtime("table index is NaN");
-  const std::int64_t b = lookup_bucket(k, h);
+  const Where w = locate(k, h);
   if (value.is_nil()) {
-    if (b >= 0) {
-      const std::size_t bucket = static_cast<std::size_t>(b);
-      const std::size_t pos = buckets_[bucket].pos1 - 1;
-      index_erase(bucket);
+    if (w.pos >= 0) {
+      if (w.dense >= 0) {
+        dense_[static_cast<std::size_t>(w.dense)] = 0;
+        --dense_live_;
+        while (!dense_.empty() && dense_.back() == 0) dense_.pop_back();
+      } else {
+        hash_erase(k, static_cast<std::size_t>(w.bucket));
+      }
       --live_;
       if (k.kind == Key::Int) note_cleared_int(static_cast<std::int64_t>(k.bits));
       // Release the old value last: freeing it may free other objects.
-      Value old = std::move(slots_[pos].value);
+      Value old = std::move(slots_[static_cast<std::size_t>(w.pos)].value);
     }
     return false;
   }
-  if (b >= 0) {
-    slots_[buckets_[static_cast<std::size_t>(b)].pos1 - 1].value.swap(value);
+  if (w.pos >= 0) {
+    slots_[static_cast<std::size_t>(w.pos)].value.swap(value);
     return false;
   }
   if (live_ >= kMaxEntries) return LuaError::runtime("table overflow");
@@ -189,12 +249,24 @@ LuaResult<bool> Table::raw_set_counted(const Value& key, Value value) {
   // table whose keys come and go stays as large as its content.
   if (slots_.size() > live_ && slots_.size() - live_ >= live_) compact();
   slots_.push_back(Slot{key, std::move(value)});
-  index_insert(h, static_cast<std::uint32_t>(slots_.size() - 1));
+  const auto pos = static_cast<std::uint32_t>(slots_.size() - 1);
   ++live_;
   if (k.kind == Key::Int) {
     const auto i = static_cast<std::int64_t>(k.bits);
     if (i >= 1 && !border_dirty_ && i > border_) border_ = i;
+    if (i >= 1 && static_cast<std::uint64_t>(i - 1) < dense_.size()) {
+      dense_[static_cast<std::size_t>(i - 1)] = pos + 1;
+      ++dense_live_;
+      return true;
+    }
+    if (static_cast<std::uint64_t>(i) == dense_.size() + 1) {
+      dense_.push_back(pos + 1);
+      ++dense_live_;
+      pull_into_dense();
+      return true;
+    }
   }
+  hash_insert(k, h, pos);
   return true;
 }
 
@@ -342,7 +414,8 @@ void Table::clear_refs() {
   Rc<Table> mt = std::move(metatable_);
   slots_.clear();
   buckets_.clear();
-  live_ = 0;
+  dense_.clear();
+  dense_live_ = hashed_ = hashed_ints_ = live_ = 0;
   border_ = 0;
   border_dirty_ = false;
 }

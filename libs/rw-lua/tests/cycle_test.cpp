@@ -64,7 +64,7 @@ TEST(Cycles, TrackedClosureCycleOffTheRoots) {
         [](State&, std::span<const Value>) { return LuaResult<std::vector<Value>>(std::vector<Value>{}); },
         std::vector<Value>{Value(t), witness(&destroyed)});
     s.track(closure.get());
-    ASSERT_TRUE(t->raw_set(Value::integer(1), Value(Rc<LuaFn>(closure))).ok());
+    ASSERT_TRUE(t->raw_set(Value::integer(1), Value(closure)).ok());
   }
   EXPECT_EQ(destroyed, 1);
 }

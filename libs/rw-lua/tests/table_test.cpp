@@ -176,9 +176,13 @@ TEST(Table, MatchesOrderedModel) {
   std::mt19937 rng(99);
   auto t = Table::shared();
   std::vector<std::pair<std::string, int>> model;  // live keys in slot order
-  auto key_name = [](int k) { return k % 3 == 0 ? "s" + std::to_string(k) : std::to_string(k); };
-  auto key_value = [](int k) {
-    if (k % 3 == 0) return Value::str("s" + std::to_string(k));
+  auto key_name = [](int k) {
+    std::string name = k % 3 == 0 ? "s" : "";
+    name += std::to_string(k);
+    return name;
+  };
+  auto key_value = [&](int k) {
+    if (k % 3 == 0) return Value::str(key_name(k));
     return k % 3 == 1 ? Value::integer(k) : Value::number(k);
   };
   for (int step = 0; step < 20000; ++step) {
@@ -229,4 +233,35 @@ TEST(Table, DeepNestingFreesWithoutRecursion) {
     chain = Value(std::move(outer));
   }
   chain = Value();  // would overflow the stack if freeing recursed
+}
+
+// Lists filled backwards, from the middle, as queues and as stacks: every
+// key stays reachable and the order stays the order of first stores.
+TEST(Table, IntegerKeyPatterns) {
+  auto t = Table::shared();
+  for (int i = 1000; i >= 1; --i) set(*t, Value::integer(i), num(i));
+  for (int i = 1; i <= 1000; ++i) ASSERT_EQ(t->raw_get(num(i)).number_value(), i);
+  EXPECT_EQ(t->pairs().front().first.integer_value(), 1000);
+  EXPECT_EQ(t->array_len(), 1000);
+
+  auto q = Table::shared();
+  std::int64_t first = 1, next = 1;
+  for (int round = 0; round < 50000; ++round) {
+    set(*q, Value::integer(next++), num(static_cast<double>(round)));
+    if (round % 3 != 0) set(*q, Value::integer(first++), Value());
+  }
+  EXPECT_EQ(q->size(), static_cast<std::size_t>(next - first));
+  for (std::int64_t k = first; k < next; ++k) ASSERT_FALSE(q->raw_get(Value::integer(k)).is_nil()) << k;
+  EXPECT_TRUE(q->raw_get(Value::integer(first - 1)).is_nil());
+  EXPECT_LE(q->slots().size(), 2 * q->size() + 1);
+  EXPECT_EQ(q->array_len(), next - 1);
+
+  auto s = Table::shared();
+  for (int i = 1; i <= 100; ++i) set(*s, Value::integer(i), num(i));
+  for (int i = 100; i >= 1; --i) {
+    set(*s, Value::integer(i), Value());
+    set(*s, Value::integer(i), num(-i));  // goes to the end of the order
+  }
+  EXPECT_EQ(s->pairs().front().first.integer_value(), 100);
+  for (int i = 1; i <= 100; ++i) ASSERT_EQ(s->raw_get(Value::integer(i)).number_value(), -i);
 }

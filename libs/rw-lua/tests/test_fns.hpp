@@ -26,7 +26,7 @@ class LambdaFn final : public LuaFn {
 };
 
 inline Value fn(LambdaFn::Body body, std::vector<Value> held = {}) {
-  return Value(Rc<LuaFn>(value::make_rc<LambdaFn>(std::move(body), std::move(held))));
+  return Value(value::make_rc<LambdaFn>(std::move(body), std::move(held)));
 }
 
 }  // namespace rw_lua::test_support

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -161,6 +162,10 @@ class Value {
   Value(Rc<Table> t) noexcept;
   Value(Rc<LuaFn> f) noexcept;
   Value(Rc<UserData> u) noexcept;
+  // Any function object type (natives, closures).
+  template <class F>
+    requires(std::is_base_of_v<LuaFn, F> && !std::is_same_v<F, LuaFn>)
+  Value(Rc<F> f) noexcept : Value(Rc<LuaFn>(std::move(f))) {}
 
   static Value number(double x) noexcept {
     Value v;
@@ -362,7 +367,7 @@ class Table final : public Collectable {
   Value raw_get(const Value& key) const;
   Value raw_get_str(std::string_view key) const;
   Value raw_get_int(std::int64_t key) const;
-  // The live value under the key, or nullptr.
+  // The live value under the key, or nullptr; valid until the next store.
   const Value* find(const Value& key) const;
 
   // Stores without metamethods; true when a new slot was made. A Nil value
@@ -405,17 +410,34 @@ class Table final : public Collectable {
     std::uint32_t pos1 = 0;  // slot position + 1; 0 for an empty bucket
     std::uint32_t hash = 0;
   };
-  std::int64_t lookup(const Key& k, std::uint32_t h) const;
+  // Where a key lives: its slot position (-1 when absent) and its place in
+  // the dense or the hashed index.
+  struct Where {
+    std::int64_t pos = -1;
+    std::int64_t bucket = -1;
+    std::int64_t dense = -1;
+  };
+  Where locate(const Key& k, std::uint32_t h) const;
+  std::int64_t lookup(const Key& k, std::uint32_t h) const { return locate(k, h).pos; }
   std::int64_t lookup_bucket(const Key& k, std::uint32_t h) const;
   void index_insert(std::uint32_t h, std::uint32_t pos);
   void index_erase(std::size_t bucket);
   void rebuild_index(std::size_t capacity);
+  void hash_insert(const Key& k, std::uint32_t h, std::uint32_t pos);
+  void hash_erase(const Key& k, std::size_t bucket);
+  void pull_into_dense();
   void compact();
   void note_cleared_int(std::int64_t k);
   std::int64_t largest_int_key() const;
 
   std::vector<Slot> slots_;
+  // Integer keys 1..dense_.size() are indexed here (slot position + 1, 0 when
+  // absent) and never in the hash; every other key is hashed.
+  std::vector<std::uint32_t> dense_;
+  std::size_t dense_live_ = 0;
   std::vector<Bucket> buckets_;
+  std::size_t hashed_ = 0;
+  std::size_t hashed_ints_ = 0;  // hashed positive integer keys
   std::size_t live_ = 0;
   std::int64_t tag_ = 0;
   Rc<Table> metatable_;
