@@ -3,6 +3,7 @@
 // same run. When a `lua5.4` program is on the PATH, the same work is also
 // timed in it as a further reference.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,16 @@ using namespace rw_lua;
 namespace {
 
 constexpr int kEntries = 1'000'000;
+
+// Large vectors would otherwise be mapped afresh on every iteration, and the
+// page faults of the new mapping (expensive in virtual machines) would be
+// measured instead of the table. Keep freed memory in the heap for reuse, as
+// node-based containers already get it.
+const bool kKeepHeap = [] {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
 
 const std::vector<Value>& string_keys() {
   static const std::vector<Value> keys = [] {

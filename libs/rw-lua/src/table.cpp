@@ -13,6 +13,7 @@ struct Table::Key {
   enum Kind : std::uint8_t { Int, Float, Bool, Str, Object } kind = Int;
   std::uint64_t bits = 0;  // integer, float bits, boolean or object address
   std::string_view str;
+  const LuaString* shared = nullptr;  // the string object, for its kept hash
 };
 
 namespace {
@@ -30,16 +31,15 @@ std::uint32_t fold(std::uint64_t h) noexcept { return static_cast<std::uint32_t>
 
 }  // namespace
 
-// Fills `k` and its hash from a value; false for Nil and NaN, which are never
-// keys.
-static bool make_key(const Value& v, Table::Key& k, std::uint32_t* hash) {
+// Fills `k` from a value; false for Nil and NaN, which are never keys.
+static bool make_key(const Value& v, Table::Key& k) {
   using K = Value::Kind;
   switch (v.kind()) {
     case K::Nil: return false;
     case K::Integer:
       k.kind = Table::Key::Int;
       k.bits = static_cast<std::uint64_t>(v.integer_value());
-      break;
+      return true;
     case K::Number: {
       const double x = v.number_value();
       if (std::isnan(x)) return false;
@@ -50,41 +50,43 @@ static bool make_key(const Value& v, Table::Key& k, std::uint32_t* hash) {
         k.kind = Table::Key::Float;
         std::memcpy(&k.bits, &x, sizeof x);
       }
-      break;
+      return true;
     }
     case K::Bool:
       k.kind = Table::Key::Bool;
       k.bits = v.bool_value() ? 1 : 0;
-      break;
+      return true;
     case K::Str:
       k.kind = Table::Key::Str;
       k.str = v.str_ptr()->view();
-      if (hash) *hash = fold(v.str_ptr()->hash());
+      k.shared = v.str_ptr();
       return true;
     default:
       k.kind = Table::Key::Object;
       k.bits = reinterpret_cast<std::uintptr_t>(v.identity());
-      break;
+      return true;
   }
-  if (hash) *hash = fold(mix(k.bits + k.kind));
-  return true;
 }
 
-static std::uint32_t str_key(std::string_view s, Table::Key& k) {
+// The index hash of a key; computed only when the hashed index is consulted.
+static std::uint32_t key_hash(const Table::Key& k) {
+  if (k.kind == Table::Key::Str) return fold(k.shared ? k.shared->hash() : LuaString::compute_hash(k.str));
+  return fold(mix(k.bits + k.kind));
+}
+
+static void str_key(std::string_view s, Table::Key& k) {
   k.kind = Table::Key::Str;
   k.str = s;
-  return fold(LuaString::compute_hash(s));
 }
 
-static std::uint32_t int_key(std::int64_t i, Table::Key& k) {
+static void int_key(std::int64_t i, Table::Key& k) {
   k.kind = Table::Key::Int;
   k.bits = static_cast<std::uint64_t>(i);
-  return fold(mix(k.bits + Table::Key::Int));
 }
 
 static bool key_matches(const Table::Key& k, const Value& stored) {
   Table::Key s;
-  make_key(stored, s, nullptr);
+  make_key(stored, s);
   if (s.kind != k.kind) return false;
   if (k.kind == Table::Key::Str) return s.str.size() == k.str.size() && (s.str.data() == k.str.data() || s.str == k.str);
   return s.bits == k.bits;
@@ -104,7 +106,7 @@ std::int64_t Table::lookup_bucket(const Key& k, std::uint32_t h) const {
   }
 }
 
-Table::Where Table::locate(const Key& k, std::uint32_t h) const {
+Table::Where Table::locate(const Key& k) const {
   if (k.kind == Key::Int) {
     const std::uint64_t i = k.bits - 1;  // keys 1..n as 0..n-1; everything else wraps high
     if (i < dense_.size()) {
@@ -113,7 +115,7 @@ Table::Where Table::locate(const Key& k, std::uint32_t h) const {
     }
   }
   if (hashed_ == 0) return Where{};
-  const std::int64_t b = lookup_bucket(k, h);
+  const std::int64_t b = lookup_bucket(k, key_hash(k));
   if (b < 0) return Where{};
   return Where{static_cast<std::int64_t>(buckets_[static_cast<std::size_t>(b)].pos1 - 1), b, -1};
 }
@@ -139,8 +141,8 @@ void Table::hash_erase(const Key& k, std::size_t bucket) {
 void Table::pull_into_dense() {
   while (hashed_ints_ > 0) {
     Key k;
-    const std::uint32_t h = int_key(static_cast<std::int64_t>(dense_.size()) + 1, k);
-    const std::int64_t b = lookup_bucket(k, h);
+    int_key(static_cast<std::int64_t>(dense_.size()) + 1, k);
+    const std::int64_t b = hashed_ == 0 ? -1 : lookup_bucket(k, key_hash(k));
     if (b < 0) return;
     const std::uint32_t pos1 = buckets_[static_cast<std::size_t>(b)].pos1;
     hash_erase(k, static_cast<std::size_t>(b));
@@ -212,8 +214,8 @@ void Table::compact() {
     for (std::size_t i = 0; i < dense.size(); ++i) {
       if (dense[i] == 0) continue;
       Key k;
-      const std::uint32_t h = int_key(static_cast<std::int64_t>(i) + 1, k);
-      hash_insert(k, h, dense[i] - 1);
+      int_key(static_cast<std::int64_t>(i) + 1, k);
+      hash_insert(k, key_hash(k), dense[i] - 1);
     }
   }
 }
@@ -221,9 +223,8 @@ void Table::compact() {
 LuaResult<bool> Table::raw_set_counted(const Value& key, Value value) {
   if (key.is_nil()) return LuaError::runtime("table index is nil");
   Key k;
-  std::uint32_t h = 0;
-  if (!make_key(key, k, &h)) return LuaError::runtime("table index is NaN");
-  const Where w = locate(k, h);
+  if (!make_key(key, k)) return LuaError::runtime("table index is NaN");
+  const Where w = locate(k);
   if (value.is_nil()) {
     if (w.pos >= 0) {
       if (w.dense >= 0) {
@@ -266,7 +267,7 @@ LuaResult<bool> Table::raw_set_counted(const Value& key, Value value) {
       return true;
     }
   }
-  hash_insert(k, h, pos);
+  hash_insert(k, key_hash(k), pos);
   return true;
 }
 
@@ -285,8 +286,8 @@ void Table::note_cleared_int(std::int64_t k) {
   // A list shrinking from its end finds the new largest key right below.
   for (std::int64_t probe = k - 1; probe >= 1 && probe >= k - 8; --probe) {
     Key key;
-    const std::uint32_t h = int_key(probe, key);
-    if (lookup(key, h) >= 0) {
+    int_key(probe, key);
+    if (lookup(key) >= 0) {
       border_ = probe;
       return;
     }
@@ -305,7 +306,7 @@ std::int64_t Table::largest_int_key() const {
     for (const Slot& s : slots_) {
       if (s.value.is_nil()) continue;
       Key k;
-      make_key(s.key, k, nullptr);
+      make_key(s.key, k);
       if (k.kind == Key::Int) best = std::max(best, static_cast<std::int64_t>(k.bits));
     }
     border_ = best;
@@ -316,9 +317,8 @@ std::int64_t Table::largest_int_key() const {
 
 const Value* Table::find(const Value& key) const {
   Key k;
-  std::uint32_t h = 0;
-  if (!make_key(key, k, &h)) return nullptr;
-  const std::int64_t pos = lookup(k, h);
+  if (!make_key(key, k)) return nullptr;
+  const std::int64_t pos = lookup(k);
   return pos < 0 ? nullptr : &slots_[static_cast<std::size_t>(pos)].value;
 }
 
@@ -329,15 +329,15 @@ Value Table::raw_get(const Value& key) const {
 
 Value Table::raw_get_str(std::string_view key) const {
   Key k;
-  const std::uint32_t h = str_key(key, k);
-  const std::int64_t pos = lookup(k, h);
+  str_key(key, k);
+  const std::int64_t pos = lookup(k);
   return pos < 0 ? Value() : slots_[static_cast<std::size_t>(pos)].value;
 }
 
 Value Table::raw_get_int(std::int64_t key) const {
   Key k;
-  const std::uint32_t h = int_key(key, k);
-  const std::int64_t pos = lookup(k, h);
+  int_key(key, k);
+  const std::int64_t pos = lookup(k);
   return pos < 0 ? Value() : slots_[static_cast<std::size_t>(pos)].value;
 }
 
@@ -345,9 +345,8 @@ Table::Next Table::raw_next(const Value* key) const {
   std::size_t start = 0;
   if (key && !key->is_nil()) {
     Key k;
-    std::uint32_t h = 0;
-    if (!make_key(*key, k, &h)) return Next{NextOutcome::KeyNotFound, {}, {}};
-    const std::int64_t pos = lookup(k, h);
+    if (!make_key(*key, k)) return Next{NextOutcome::KeyNotFound, {}, {}};
+    const std::int64_t pos = lookup(k);
     if (pos < 0) return Next{NextOutcome::KeyNotFound, {}, {}};
     start = static_cast<std::size_t>(pos) + 1;
   }

@@ -417,8 +417,8 @@ class Table final : public Collectable {
     std::int64_t bucket = -1;
     std::int64_t dense = -1;
   };
-  Where locate(const Key& k, std::uint32_t h) const;
-  std::int64_t lookup(const Key& k, std::uint32_t h) const { return locate(k, h).pos; }
+  Where locate(const Key& k) const;
+  std::int64_t lookup(const Key& k) const { return locate(k).pos; }
   std::int64_t lookup_bucket(const Key& k, std::uint32_t h) const;
   void index_insert(std::uint32_t h, std::uint32_t pos);
   void index_erase(std::size_t bucket);
