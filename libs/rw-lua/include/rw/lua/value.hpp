@@ -371,7 +371,8 @@ class Table final : public Collectable {
   const Value* find(const Value& key) const;
 
   // Stores without metamethods; true when a new slot was made. A Nil value
-  // clears the key.
+  // clears the key. Fails with "table index is nil", "table index is NaN" or,
+  // past kMaxEntries live entries, "table overflow".
   LuaResult<bool> raw_set_counted(const Value& key, Value value);
   LuaStatus raw_set(const Value& key, Value value);
 
@@ -402,7 +403,7 @@ class Table final : public Collectable {
   void each_ref(RefSink& sink) const override;
   void clear_refs() override;
 
- // The normalised form of a key (internal to the table's sources).
+  // The normalised form of a key (internal to the table's sources).
   struct Key;
 
  private:
