@@ -24,7 +24,7 @@ struct Writer {
   void f32(float x) { u32(std::bit_cast<std::uint32_t>(x)); }
 };
 
-// Eight submeshes of 65,535 vertices and 65,535 triangles each (about 24 MB).
+// Eight submeshes of 65,535 vertices and 65,535 triangles each (about 25 MB).
 const std::vector<std::uint8_t>& big_mesh() {
   static const std::vector<std::uint8_t> bytes = [] {
     Writer w;
@@ -56,7 +56,7 @@ const std::vector<std::uint8_t>& big_mesh() {
   return bytes;
 }
 
-// 120 bones with 2,000 keys per record (about 17 MB).
+// 120 bones with 2,000 keys per record (about 8.6 MB).
 const std::vector<std::uint8_t>& long_clip() {
   static const std::vector<std::uint8_t> bytes = [] {
     Writer w;

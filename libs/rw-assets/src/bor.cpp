@@ -4,11 +4,6 @@ namespace rw_assets {
 
 namespace {
 
-std::optional<float> f32_of(const DesBlock& s, std::string_view key) {
-  const DesRecord* r = s.record(key);
-  return r != nullptr ? r->as_f32() : std::nullopt;
-}
-
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::optional<BorPose> read_pose(const DesBlock& sv) {
@@ -21,8 +16,7 @@ std::optional<BorPose> read_pose(const DesBlock& sv) {
 }
 
 std::optional<BorVertexBinding> read_binding(const DesBlock& v) {
-  const DesRecord* i = v.record("I");
-  auto index = i != nullptr ? i->as_u32() : std::nullopt;
+  auto index = u32_of(v, "I");
   auto position = float_array<3>(v.record("P"));
   auto weight = f32_of(v, "W");
   if (!index || !position || !weight) return std::nullopt;
@@ -55,18 +49,12 @@ std::optional<BorBone> BorBone::read(const DesBlock& section) {
       if (starts_with(v->name, "V"))
         if (auto b = read_binding(*v)) bone.bindings.push_back(*b);
   }
-  if (const DesRecord* id = section.record("Id")) bone.id = id->as_u32();
-  if (const DesRecord* f = section.record("F")) bone.parent = f->as_i32();
+  bone.id = u32_of(section, "Id");
+  bone.parent = i32_of(section, "F");
   return bone;
 }
 
-std::vector<BorBone> BorDocument::bones() const {
-  std::vector<BorBone> out;
-  if (const DesBlock* anim = des.section("AnimData"))
-    for (const DesBlock* child : anim->children())
-      if (auto bone = BorBone::read(*child)) out.push_back(std::move(*bone));
-  return out;
-}
+std::vector<BorBone> BorDocument::bones() const { return read_sections<BorBone>(des.section("AnimData")); }
 
 std::vector<std::optional<std::string>> BorDocument::bone_names() const {
   std::vector<std::optional<std::string>> out;

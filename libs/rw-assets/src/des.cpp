@@ -106,13 +106,6 @@ Result<std::vector<Tok>> tokenise(Text line) {
   return toks;
 }
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // Digits after an optional sign, as a value that must fit T.
 template <class T>
 std::optional<T> read_integer(std::string_view text, bool allow_minus) {
@@ -122,7 +115,7 @@ std::optional<T> read_integer(std::string_view text, bool allow_minus) {
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (!all_digits(text)) return std::nullopt;
+  if (!is_numbered(text, "")) return std::nullopt;
   std::uint64_t magnitude = 0;
   for (char c : text) {
     magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
@@ -185,10 +178,8 @@ std::vector<IndexedRecord> DesBlock::indexed_records(std::string_view prefix) co
   std::vector<IndexedRecord> out;
   for (const auto& item : items) {
     const auto* r = std::get_if<DesRecord>(&item);
-    if (r == nullptr || r->key.size() <= prefix.size() || std::string_view(r->key).substr(0, prefix.size()) != prefix)
-      continue;
+    if (r == nullptr || !is_numbered(r->key, prefix)) continue;
     const std::string_view digits = std::string_view(r->key).substr(prefix.size());
-    if (!all_digits(digits)) continue;
     std::uint64_t number = 0;
     const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) continue;
@@ -308,6 +299,28 @@ std::string DesDocument::section_names() const {
     out += b->name;
   }
   return out;
+}
+
+bool is_numbered(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  for (char c : name.substr(prefix.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::optional<std::uint32_t> u32_of(const DesBlock& block, std::string_view key) {
+  const DesRecord* r = block.record(key);
+  return r != nullptr ? r->as_u32() : std::nullopt;
+}
+
+std::optional<std::int32_t> i32_of(const DesBlock& block, std::string_view key) {
+  const DesRecord* r = block.record(key);
+  return r != nullptr ? r->as_i32() : std::nullopt;
+}
+
+std::optional<float> f32_of(const DesBlock& block, std::string_view key) {
+  const DesRecord* r = block.record(key);
+  return r != nullptr ? r->as_f32() : std::nullopt;
 }
 
 std::optional<std::string> quoted_text(const DesRecord* record) {

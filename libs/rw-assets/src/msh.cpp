@@ -2,29 +2,7 @@
 
 #include <algorithm>
 
-#include "rw/core/text.hpp"
-
 namespace rw_assets {
-
-namespace {
-
-bool digits_after(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::optional<std::uint32_t> u32_of(const DesBlock& s, std::string_view key) {
-  const DesRecord* r = s.record(key);
-  return r != nullptr ? r->as_u32() : std::nullopt;
-}
-
-std::optional<float> f32_of(const DesBlock& s, std::string_view key) {
-  const DesRecord* r = s.record(key);
-  return r != nullptr ? r->as_f32() : std::nullopt;
-}
-
-}  // namespace
 
 namespace msh {
 std::optional<std::array<float, 2>> uv(const DesRecord& record) { return float_array<2>(&record); }
@@ -64,8 +42,7 @@ std::optional<MshPolygon> MshPolygon::read(const DesBlock& s) {
   if (!material) return std::nullopt;
   p.material = *material;
   for (std::size_t k = 0; k < 3; ++k) {
-    const DesRecord* r = s.record(kUvs[k]);
-    auto uv = r != nullptr ? msh::uv(*r) : std::nullopt;
+    auto uv = float_array<2>(s.record(kUvs[k]));
     if (!uv) return std::nullopt;
     p.uvs[k] = *uv;
   }
@@ -73,13 +50,7 @@ std::optional<MshPolygon> MshPolygon::read(const DesBlock& s) {
   return p;
 }
 
-std::vector<MshPolygon> MshDocument::polygons() const {
-  std::vector<MshPolygon> out;
-  if (const DesBlock* section = des.section("Polygon"))
-    for (const DesBlock* child : section->children())
-      if (auto p = MshPolygon::read(*child)) out.push_back(std::move(*p));
-  return out;
-}
+std::vector<MshPolygon> MshDocument::polygons() const { return read_sections<MshPolygon>(des.section("Polygon")); }
 
 std::optional<MshTextureMap> MshTextureMap::read(const DesBlock& s) {
   if (s.name.size() < 4 || s.name.compare(0, 4, "Map_") != 0) return std::nullopt;
@@ -94,20 +65,15 @@ std::optional<MshTextureMap> MshTextureMap::read(const DesBlock& s) {
 }
 
 std::optional<MshMaterial> MshMaterial::read(const DesBlock& s) {
-  if (!digits_after(s.name, "M")) return std::nullopt;
+  if (!is_numbered(s.name, "M")) return std::nullopt;
   MshMaterial m;
   m.name = quoted_text(s.record("Name"));
-  for (const DesBlock* child : s.children())
-    if (auto map = MshTextureMap::read(*child)) m.maps.push_back(std::move(*map));
+  m.maps = read_sections<MshTextureMap>(&s);
   return m;
 }
 
 std::vector<MshMaterial> MshDocument::materials() const {
-  std::vector<MshMaterial> out;
-  if (const DesBlock* section = des.section("Material"))
-    for (const DesBlock* child : section->children())
-      if (auto m = MshMaterial::read(*child)) out.push_back(std::move(*m));
-  return out;
+  return read_sections<MshMaterial>(des.section("Material"));
 }
 
 }  // namespace rw_assets

@@ -97,18 +97,21 @@ TEST(Bob, Errors) {
   bob_record(position_cut, 1, 2, 4);
   bob_descriptor(position_cut);
   position_cut.f32(1).u16(3);
+  auto cut_position = [](std::size_t extra) {  // a track whose position record stops early
+    Bytes b;
+    bob_header(b, 1);
+    bob_record(b, 1, 2, 4);
+    bob_descriptor(b);
+    bob_record(b, 1, 1, 3);
+    b.v.resize(74 + extra);
+    return b.v;
+  };
   Bytes descriptor_cut;
   bob_header(descriptor_cut, 1);
   bob_record(descriptor_cut, 1, 2, 4);
   descriptor_cut.u32(0).u16(0);
 
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> file;
-    ErrorKind kind;
-    Lines lines;
-  };
-  const Case cases[] = {
+  const fixture::ErrorCase cases[] = {
       {"version short", {0}, ErrorKind::Parse,
        {"read bytes at offset 0x0", "need 2 bytes, 1 remaining", "bob version word", "1-byte file"}},
       {"version", {0x00, 0x02, 0, 0}, ErrorKind::Parse, {"bob version 0x0200 is not 0x0100", "4-byte file"}},
@@ -138,6 +141,10 @@ TEST(Bob, Errors) {
        {"bob track 0 rotation record at offset 0xe declares 3 keys, needing 60 bytes, but only 48 remain"}},
       {"position type cut", position_cut.v, ErrorKind::Parse,
        {"read bytes at offset 0x4e", "need 4 bytes, 2 remaining", "bob track 0 position type at offset 0x4a"}},
+      {"position duration cut", cut_position(2), ErrorKind::Parse,
+       {"read bytes at offset 0x4a", "need 4 bytes, 2 remaining", "bob track 0 position duration at offset 0x4a"}},
+      {"position key count cut", cut_position(10), ErrorKind::Parse,
+       {"read bytes at offset 0x52", "need 4 bytes, 2 remaining", "bob track 0 position key count at offset 0x4a"}},
       {"descriptor cut", descriptor_cut.v, ErrorKind::Parse,
        {"read bytes at offset 0x46", "need 4 bytes, 2 remaining", "bob track 0 rotation descriptor at offset 0x42"}},
   };

@@ -41,13 +41,7 @@ TEST(Bsi, Errors) {
   auto cut_record = fixture::bsi(2, 0, {1, 2, 3}, {});
   cut_record.insert(cut_record.end(), {0, 0, 0});
 
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> file;
-    ErrorKind kind;
-    Lines lines;
-  };
-  const Case cases[] = {
+  const fixture::ErrorCase cases[] = {
       {"count", {1, 0}, ErrorKind::Parse,
        {"read bytes at offset 0x0", "need 4 bytes, 2 remaining", "bsi submesh count", "2-byte file"}},
       {"unknown", Bytes().u32(1).u8(0).v, ErrorKind::Parse,

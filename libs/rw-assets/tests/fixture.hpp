@@ -141,6 +141,14 @@ inline std::vector<std::uint8_t> bob(std::uint16_t bones, std::uint32_t keys, fl
   return b.v;
 }
 
+// One file that a reader must refuse, with the error's kind and lines.
+struct ErrorCase {
+  const char* name;
+  std::vector<std::uint8_t> file;
+  rw_core::ErrorKind kind;
+  std::vector<std::string> lines;
+};
+
 // The error's kind and lines, for one-line comparisons.
 template <class T>
 std::pair<rw_core::ErrorKind, std::vector<std::string>> failure(const rw_core::Result<T>& r) {

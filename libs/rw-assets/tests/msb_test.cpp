@@ -109,13 +109,7 @@ TEST(Msb, Errors) {
   auto no_box = fixture::msb({});
   no_box.resize(28);
 
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> file;
-    ErrorKind kind;
-    Lines lines;
-  };
-  const Case cases[] = {
+  const fixture::ErrorCase cases[] = {
       {"empty", {}, ErrorKind::Parse,
        {"read bytes at offset 0x0", "need 2 bytes, 0 remaining", "msb file header tag", "0-byte file"}},
       {"tag", {0x01, 0x02, 0, 0, 0, 0}, ErrorKind::Parse, {"msb file tag 0x0201 is not 0x0200", "6-byte file"}},

@@ -88,6 +88,26 @@ void push_item(std::vector<DesBlock>& stack, DesItem item);
 Status close_blocks(std::vector<DesBlock>& stack, std::size_t count, std::size_t line_number,
                     std::string_view line);
 
+// The first record of `key` in `block`, read as a number; nothing when it is
+// absent or does not read.
+std::optional<std::uint32_t> u32_of(const DesBlock& block, std::string_view key);
+std::optional<std::int32_t> i32_of(const DesBlock& block, std::string_view key);
+std::optional<float> f32_of(const DesBlock& block, std::string_view key);
+
+// Whether `name` is `prefix` followed by one or more decimal digits.
+bool is_numbered(std::string_view name, std::string_view prefix);
+
+// The nested sections of `parent` read with T::read, keeping those that read;
+// empty when there is no parent.
+template <class T>
+std::vector<T> read_sections(const DesBlock* parent) {
+  std::vector<T> out;
+  if (parent != nullptr)
+    for (const DesBlock* child : parent->children())
+      if (auto value = T::read(*child)) out.push_back(std::move(*value));
+  return out;
+}
+
 // Text between double quotes of a trimmed value of at least two characters.
 std::optional<std::string> quoted_text(const DesRecord* record);
 // A list of exactly N numbers.
