@@ -106,7 +106,7 @@ TEST(ReadAudit, DashWritesToStandardError) {
 TEST(ReadAudit, UnopenableOutputStillCountsAndCapHolds) {
   ::setenv("EMBERLANE_READ_AUDIT", "/nonexistent-folder/audit.txt", 1);
   ASSERT_TRUE(audit::enabled());
-  for (std::size_t i = 0; i < audit::kMaxRecords; ++i) audit::hit("vfs", "f" + std::to_string(i), "s");
+  for (std::size_t i = 0; i < audit::kMaxRecords; ++i) audit::hit("vfs", std::to_string(i), "s");
   audit::miss("vfs", "one/more");
   audit::hit("vfs", "another", "t");
   auto snap = audit::snapshot(64);

@@ -176,4 +176,20 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
 
+// The same probes, each normalised first as the Vfs does with a caller's path.
+void BM_UnorderedMapNormalisedLookup(benchmark::State& state) {
+  std::unordered_map<std::string, std::uint64_t> map;
+  for (std::size_t i = 0; i < kEntries; ++i) map.emplace(rw_io::vfs::normalise(member_path(i)), i);
+  auto keys = probe_keys();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    for (const auto& k : keys) found += map.find(rw_io::vfs::normalise(k)) != map.end();
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(kLookups),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UnorderedMapNormalisedLookup)->Unit(benchmark::kMillisecond);
+
 }  // namespace

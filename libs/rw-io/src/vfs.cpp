@@ -194,7 +194,7 @@ Vfs::Vfs() : index_(0, KeyHash{std::random_device{}() | (static_cast<std::uint64
 Result<std::uint32_t> Vfs::commit(MountKind kind, fs::path path, std::string prefix, std::vector<IndexedEntry> staged) {
   // Within one mount the first occurrence of a key wins. Keys that only
   // replace an existing entry do not grow the index.
-  std::unordered_set<std::string_view, KeyHash, std::equal_to<>> seen(staged.size(), index_.hash_function());
+  std::unordered_set<std::string_view, KeyHash> seen(staged.size(), index_.hash_function());
   std::vector<bool> keep(staged.size(), false);
   std::size_t fresh = 0;
   for (std::size_t i = 0; i < staged.size(); ++i) {
@@ -217,8 +217,18 @@ Result<std::uint32_t> Vfs::commit(MountKind kind, fs::path path, std::string pre
     IndexedEntry& e = staged[i];
     e.mount = mount.id;
     mount.keys.push_back(e.key);
-    std::string key = e.key;
-    index_.insert_or_assign(std::move(key), std::move(e));
+    auto it = index_.find(e.key);
+    if (it == index_.end()) {
+      entries_.push_back(std::move(e));
+      index_.emplace(entries_.back().key, entries_.size() - 1);
+    } else {
+      // A later mount wins; the entry keeps its key, which the index views.
+      IndexedEntry& old = entries_[it->second];
+      old.source = std::move(e.source);
+      old.size = e.size;
+      old.mount = e.mount;
+      old.compressed = e.compressed;
+    }
   }
   mounts_.push_back(std::move(mount));
   return mounts_.back().id;
@@ -232,7 +242,7 @@ Result<std::uint32_t> Vfs::add_directory(std::string_view prefix, const fs::path
   std::vector<IndexedEntry> staged;
   staged.reserve(files.size());
   for (const auto& rel : files) {
-    staged.push_back({join_key(pfx, lossy::utf8(rel)), Loose{folder / rel}, std::nullopt, 0, false});
+    staged.push_back({join_key(pfx, lossy::utf8(rel)), Loose{(folder / rel).native()}, std::nullopt, 0, false});
   }
   return commit(MountKind::Folder, folder, std::move(pfx), std::move(staged));
 }
@@ -267,12 +277,13 @@ Result<std::uint32_t> Vfs::add_pak(std::string_view prefix, const fs::path& arch
   }
 
   std::string pfx = normalise(prefix);
+  auto shared_archive = std::make_shared<const fs::path>(archive);
   std::vector<IndexedEntry> staged;
   staged.reserve(listing->size());
   for (auto& m : *listing) {
     std::optional<std::uint64_t> size;
     if (m.size != 0) size = m.size;
-    staged.push_back({join_key(pfx, m.path), PakMember{archive, m.offset, m.size}, size, 0, m.compressed});
+    staged.push_back({join_key(pfx, m.path), PakMember{shared_archive, m.offset, m.size}, size, 0, m.compressed});
   }
   return commit(MountKind::Pak, archive, std::move(pfx), std::move(staged));
 }
@@ -296,13 +307,13 @@ Result<std::uint32_t> Vfs::add_package(std::string_view prefix, const fs::path& 
 const IndexedEntry* Vfs::find(std::string_view path) const {
   // Lookups of ordinary lengths normalise on the stack.
   char buf[256];
-  Index::const_iterator it;
+  decltype(index_)::const_iterator it;
   if (path.size() <= sizeof buf) {
     it = index_.find(std::string_view(buf, normalise_into(path, buf)));
   } else {
     it = index_.find(normalise(path));
   }
-  return it == index_.end() ? nullptr : &it->second;
+  return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
 Result<std::vector<std::uint8_t>> Vfs::read_virtual(std::string_view path) const {
@@ -324,12 +335,12 @@ Result<std::vector<std::uint8_t>> Vfs::read_stored(const IndexedEntry& entry, co
   if (const auto* loose = std::get_if<Loose>(&entry.source)) {
     auto bytes = read_file(loose->path);
     if (!bytes.ok()) {
-      return Error(ErrorKind::Io, {cat("vfs: read ", loose->path.string()), bytes.error().context().back()});
+      return Error(ErrorKind::Io, {cat("vfs: read ", loose->path), bytes.error().context().back()});
     }
     return bytes;
   }
   if (const auto* member = std::get_if<PakMember>(&entry.source)) {
-    return reader.read(member->archive, member->offset, member->size);
+    return reader.read(*member->archive, member->offset, member->size);
   }
   const auto& packaged = std::get<PackageMember>(entry.source);
   return packaged.source->read(packaged.name);
@@ -359,7 +370,7 @@ const Mount* Vfs::serving_mount(std::string_view path) const {
 std::vector<std::string> Vfs::keys() const {
   std::vector<std::string> out;
   out.reserve(index_.size());
-  for (const auto& [key, entry] : index_) out.push_back(key);
+  for (const auto& entry : entries_) out.push_back(entry.key);
   std::sort(out.begin(), out.end());
   return out;
 }

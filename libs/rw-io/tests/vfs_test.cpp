@@ -243,6 +243,12 @@ TEST(Vfs, PackageMounts) {
   ASSERT_TRUE(v.add_package("", "f", std::make_shared<Failing>()).ok());
   EXPECT_EQ(v.read_virtual("broken.bin").error(), rw_core::Error(ErrorKind::Parse, "pack: bad member Broken.bin"));
 
+  // Moving keeps every key reachable (the index views the entries' keys).
+  vfs::Vfs moved = std::move(v);
+  EXPECT_EQ(text(moved.read_virtual("hd/textures/stone.dds").value()), "stone");
+  EXPECT_TRUE(moved.resolve_probe("hd/empty.txt"));  // a key short enough to live inside its entry
+  v = std::move(moved);
+
   auto none = v.read_virtual("No\\Such.File");
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), rw_core::Error(ErrorKind::Io, "vfs: no entry for No\\Such.File"));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -74,11 +75,13 @@ class FileArchiveReader final : public ArchiveReader {
                                          std::uint32_t size) const override;
 };
 
+// Paths are kept in their native string form: a path object per indexed file
+// would multiply the index's memory.
 struct Loose {
-  std::filesystem::path path;
+  std::string path;  // the file's full path
 };
 struct PakMember {
-  std::filesystem::path archive;
+  std::shared_ptr<const std::filesystem::path> archive;  // shared by the archive's entries
   std::uint64_t offset = 0;  // absolute: the archive's data base plus the member's offset
   std::uint32_t size = 0;
 };
@@ -109,6 +112,11 @@ struct Resolved {
 class Vfs {
  public:
   Vfs();
+  // The index views keys held by the entries, so a Vfs moves but is not copied.
+  Vfs(const Vfs&) = delete;
+  Vfs& operator=(const Vfs&) = delete;
+  Vfs(Vfs&&) = default;
+  Vfs& operator=(Vfs&&) = default;
 
   // Each returns the new mount's id. A mount that would take the index past
   // kMaxKeys fails with a Limit error and leaves the Vfs as it was.
@@ -135,13 +143,11 @@ class Vfs {
 
  private:
   struct KeyHash {
-    using is_transparent = void;
     std::uint64_t seed;
     // Not noexcept on purpose: that makes the standard library keep each
     // node's hash, so probing a bucket never hashes the keys stored in it.
     std::size_t operator()(std::string_view key) const;
   };
-  using Index = std::unordered_map<std::string, IndexedEntry, KeyHash, std::equal_to<>>;
 
   const IndexedEntry* find(std::string_view path) const;
   Result<std::vector<std::uint8_t>> read_stored(const IndexedEntry& entry, const ArchiveReader& reader) const;
@@ -149,7 +155,10 @@ class Vfs {
                                std::vector<IndexedEntry> staged);
 
   std::vector<Mount> mounts_;
-  Index index_;
+  // Entries never move once placed; a later mount overwrites an entry in
+  // place. The index maps each key (viewing the entry's own key) to its entry.
+  std::deque<IndexedEntry> entries_;
+  std::unordered_map<std::string_view, std::size_t, KeyHash> index_;
   std::uint32_t next_id_ = 1;
 };
 
