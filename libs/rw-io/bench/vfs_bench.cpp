@@ -146,49 +146,43 @@ std::vector<std::string> probe_keys() {
   return keys;
 }
 
-void BM_VfsLookup(benchmark::State& state) {
-  rw_io::vfs::Vfs v;
-  if (!v.add_pak("", fixture().pak).ok()) state.SkipWithError("mount failed");
+// Runs the 1,000,000 probes once per iteration; `found(key)` is one lookup.
+template <class Found>
+void run_probes(benchmark::State& state, Found found) {
   auto keys = probe_keys();
-  std::size_t found = 0;
+  std::size_t hits = 0;
   for (auto _ : state) {
-    for (const auto& k : keys) found += v.resolve_probe(k).has_value();
+    for (const auto& k : keys) hits += found(k);
   }
-  benchmark::DoNotOptimize(found);
+  benchmark::DoNotOptimize(hits);
   state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(kLookups),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
 }
+
+std::unordered_map<std::string, std::uint64_t> reference_map() {
+  std::unordered_map<std::string, std::uint64_t> map;
+  for (std::size_t i = 0; i < kEntries; ++i) map.emplace(rw_io::vfs::normalise(member_path(i)), i);
+  return map;
+}
+
+void BM_VfsLookup(benchmark::State& state) {
+  rw_io::vfs::Vfs v;
+  if (!v.add_pak("", fixture().pak).ok()) state.SkipWithError("mount failed");
+  run_probes(state, [&](const std::string& k) { return v.resolve_probe(k).has_value(); });
+}
 BENCHMARK(BM_VfsLookup)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMapLookup(benchmark::State& state) {
-  std::unordered_map<std::string, std::uint64_t> map;
-  for (std::size_t i = 0; i < kEntries; ++i) map.emplace(rw_io::vfs::normalise(member_path(i)), i);
-  auto keys = probe_keys();
-  std::size_t found = 0;
-  for (auto _ : state) {
-    for (const auto& k : keys) found += map.find(k) != map.end();
-  }
-  benchmark::DoNotOptimize(found);
-  state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(kLookups),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  auto map = reference_map();
+  run_probes(state, [&](const std::string& k) { return map.find(k) != map.end(); });
 }
 BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
 
 // The same probes, each normalised first as the Vfs does with a caller's path.
 void BM_UnorderedMapNormalisedLookup(benchmark::State& state) {
-  std::unordered_map<std::string, std::uint64_t> map;
-  for (std::size_t i = 0; i < kEntries; ++i) map.emplace(rw_io::vfs::normalise(member_path(i)), i);
-  auto keys = probe_keys();
-  std::size_t found = 0;
-  for (auto _ : state) {
-    for (const auto& k : keys) found += map.find(rw_io::vfs::normalise(k)) != map.end();
-  }
-  benchmark::DoNotOptimize(found);
-  state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(kLookups),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  auto map = reference_map();
+  run_probes(state, [&](const std::string& k) { return map.find(rw_io::vfs::normalise(k)) != map.end(); });
 }
 BENCHMARK(BM_UnorderedMapNormalisedLookup)->Unit(benchmark::kMillisecond);
 

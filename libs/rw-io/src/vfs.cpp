@@ -109,28 +109,6 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
 }
 
-}  // namespace
-
-std::size_t Vfs::KeyHash::operator()(std::string_view key) const {
-  constexpr std::uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
-  std::uint64_t h = seed ^ mix(key.size() ^ k0, k1);
-  const char* p = key.data();
-  std::size_t n = key.size();
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = mix(w ^ k0, h ^ k2);
-    p += 8;
-    n -= 8;
-  }
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, n);
-  h = mix(w ^ k1, h ^ k0);
-  return static_cast<std::size_t>(mix(h, seed ^ k2));
-}
-
-namespace {
-
 // Writes the normal form of `path` to `out` (room for path.size() bytes) and
 // returns its length; the normal form is never longer than the path.
 std::size_t normalise_into(std::string_view path, char* out) {
@@ -150,6 +128,24 @@ std::size_t normalise_into(std::string_view path, char* out) {
 }
 
 }  // namespace
+
+std::size_t Vfs::KeyHash::operator()(std::string_view key) const {
+  constexpr std::uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
+  std::uint64_t h = seed ^ mix(key.size() ^ k0, k1);
+  const char* p = key.data();
+  std::size_t n = key.size();
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = mix(w ^ k0, h ^ k2);
+    p += 8;
+    n -= 8;
+  }
+  std::uint64_t w = 0;
+  if (n != 0) std::memcpy(&w, p, n);
+  h = mix(w ^ k1, h ^ k0);
+  return static_cast<std::size_t>(mix(h, seed ^ k2));
+}
 
 std::string normalise(std::string_view path) {
   std::string out(path.size(), '\0');
@@ -171,11 +167,13 @@ Result<std::vector<std::uint8_t>> FileArchiveReader::read(const fs::path& archiv
                                                           std::uint32_t size) const {
   ReadOnlyFd file;
   if (int err = file.open(archive)) return io_error(cat("vfs: open ", archive.string()), err);
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
-      ::lseek(file.fd(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    int err = errno ? errno : EINVAL;
-    return io_error(cat("vfs: seek ", archive.string(), " to ", offset), err);
+  int seek_err = 0;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    seek_err = EINVAL;
+  } else if (::lseek(file.fd(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    seek_err = errno;
   }
+  if (seek_err != 0) return io_error(cat("vfs: seek ", archive.string(), " to ", offset), seek_err);
   auto read_failed = [&](std::string reason) {
     return Error(ErrorKind::Io, {cat("vfs: read ", size, " bytes at ", offset, " of ", archive.string()), reason});
   };
