@@ -1,0 +1,178 @@
+#include "rw/io/pak.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lossy_text.hpp"
+#include "rw/core/text.hpp"
+
+namespace rw_io {
+namespace {
+
+using rw_core::cat;
+using rw_core::hex;
+
+constexpr char kSignature[] = "IMMENSE PAKFILE V 4.0\r\n";
+constexpr std::size_t kSignatureSize = sizeof kSignature - 1;  // 23
+static_assert(kSignatureSize == 23);
+
+Error header_err(std::string_view field, std::size_t length) {
+  return Error(ErrorKind::Parse, {cat("PAK header field '", field, "' is out of range"),
+                                  cat("archive is ", length, " bytes")});
+}
+
+Error unterminated(std::size_t index, std::string_view field, std::uint64_t position) {
+  return Error(ErrorKind::Parse, {cat("entry ", index, ": ", field, " name-table run at 0x", hex(position),
+                                      " has no NUL terminator"),
+                                  "the name table runs off the end of the archive"});
+}
+
+std::uint32_t le32(ByteView b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Position of the NUL that ends the string at `pos`, or none when `pos` lies
+// at or past the end or no NUL follows before the end.
+std::optional<std::uint64_t> find_nul(ByteView b, std::uint64_t pos) {
+  if (pos >= b.size()) return std::nullopt;
+  const void* hit = std::memchr(b.data() + pos, 0, b.size() - static_cast<std::size_t>(pos));
+  if (hit == nullptr) return std::nullopt;
+  return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - b.data());
+}
+
+std::string decode_reversed(ByteView stored) {
+  std::vector<std::uint8_t> r(stored.rbegin(), stored.rend());
+  ByteView v(r);
+  if (v.size() >= 3 && v[0] == 0xEF && v[1] == 0xBB && v[2] == 0xBF) {
+    auto rest = v.subspan(3);
+    return lossy::utf8(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+  }
+  if (v.size() >= 2 && v[0] == 0xFF && v[1] == 0xFE) return lossy::utf16(v.subspan(2), false);
+  if (v.size() >= 2 && v[0] == 0xFE && v[1] == 0xFF) return lossy::utf16(v.subspan(2), true);
+  return lossy::windows1252(v);
+}
+
+}  // namespace
+
+std::string PakEntry::full_path() const {
+  if (directory.empty()) return name;
+  std::string out;
+  out.reserve(directory.size() + 1 + name.size());
+  out.append(directory).append("\\").append(name);
+  return out;
+}
+
+Result<PakArchive> PakArchive::parse(ByteView bytes) {
+  const std::size_t len = bytes.size();
+  if (len < kPakHeaderSize) return header_err("header (0x5C bytes)", len);
+  PakArchive pak;
+  pak.bytes_ = bytes;
+  pak.version_ = le32(bytes, 0);
+  if (pak.version_ != 4) return Error(ErrorKind::Parse, cat("unsupported PAK version ", pak.version_, " (expected 4)"));
+  if (std::memcmp(bytes.data() + 4, kSignature, kSignatureSize) != 0) {
+    return Error(ErrorKind::Parse, "bad container signature (expected 'IMMENSE PAKFILE V 4.0\\r\\n')");
+  }
+  for (std::size_t i = 0; i < pak.header_tail_.size(); ++i) pak.header_tail_[i] = le32(bytes, 68 + 4 * i);
+  const std::uint32_t count = le32(bytes, 76);
+  const std::uint64_t names_start = kPakHeaderSize + 16 * static_cast<std::uint64_t>(count);
+  if (names_start > len) {
+    return Error(ErrorKind::Parse, {cat("entry table overruns file: ", count, " entries need ", names_start, " bytes"),
+                                    cat("file is ", len, " bytes")});
+  }
+  pak.names_start_ = names_start;
+
+  pak.entries_.reserve(count);
+  std::uint64_t data_base = names_start;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t rec = kPakHeaderSize + 16 * static_cast<std::size_t>(i);
+    PakEntry e;
+    e.size = le32(bytes, rec);
+    e.offset = le32(bytes, rec + 4);
+    const std::uint32_t name_word = le32(bytes, rec + 8);
+    e.directory_word = le32(bytes, rec + 12);
+
+    const std::uint64_t dir_pos = names_start + (e.directory_word & 0xFFFFFFu);
+    auto dir_end = find_nul(bytes, dir_pos);
+    if (!dir_end) return unterminated(i, "directory", dir_pos);
+
+    const std::uint64_t record_pos = names_start + (name_word & 0xFFFFFFu);
+    const std::uint64_t name_pos = record_pos + 2;
+    if (name_pos > len) return Error(ErrorKind::Parse, cat("entry ", i, " field 'name hash' out of range"));
+    auto name_end = find_nul(bytes, name_pos);
+    if (!name_end) return unterminated(i, "name", name_pos);
+
+    e.name_hash = static_cast<std::uint16_t>(bytes[record_pos] << 8 | bytes[record_pos + 1]);
+    e.raw_name = bytes.subspan(name_pos, *name_end - name_pos);
+    e.raw_directory = bytes.subspan(dir_pos, *dir_end - dir_pos);
+    e.name = decode_reversed(e.raw_name);
+    e.directory = decode_reversed(e.raw_directory);
+    data_base = std::max(data_base, std::max(*name_end, *dir_end) + 1);
+    pak.entries_.push_back(std::move(e));
+  }
+  pak.data_base_ = count == 0 ? kPakHeaderSize : data_base;
+  return pak;
+}
+
+Result<ByteView> PakArchive::read(const PakEntry& entry) const {
+  std::uint64_t start = 0, end = 0;
+  if (__builtin_add_overflow(data_base_, static_cast<std::uint64_t>(entry.offset), &start)) {
+    return Error(ErrorKind::Internal, "data offset overflow");
+  }
+  if (__builtin_add_overflow(start, static_cast<std::uint64_t>(entry.size), &end)) {
+    return Error(ErrorKind::Internal, "data extent overflow");
+  }
+  if (end > bytes_.size()) {
+    return Error(ErrorKind::Parse, {cat("entry '", entry.full_path(), "' data span 0x", hex(start), "..0x", hex(end),
+                                        " is out of range"),
+                                    cat("archive is ", bytes_.size(), " bytes")});
+  }
+  return bytes_.subspan(static_cast<std::size_t>(start), entry.size);
+}
+
+std::optional<std::uint32_t> mount_number(const std::filesystem::path& path) {
+  std::string stem = path.stem().string();
+  if (stem.empty() || lossy::utf8(stem) != stem) return std::nullopt;
+  if (stem.size() < 2 || (stem[0] != 'r' && stem[0] != 'R') || (stem[1] != 'w' && stem[1] != 'W')) {
+    return std::nullopt;
+  }
+  std::string_view rest = std::string_view(stem).substr(2);
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+void sort_mount_order(std::vector<std::filesystem::path>& paths) {
+  if (paths.size() < 2) return;
+  struct Keyed {
+    bool unnumbered;
+    std::uint32_t number;
+    std::size_t position;
+  };
+  std::vector<Keyed> keys;
+  keys.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto n = mount_number(paths[i]);
+    keys.push_back({!n.has_value(), n.value_or(0), i});
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.unnumbered != b.unnumbered) return !a.unnumbered;
+    if (a.number != b.number) return a.number < b.number;
+    // Paths compare component by component, each as bytes.
+    int c = paths[a.position].compare(paths[b.position]);
+    if (c != 0) return c < 0;
+    return a.position < b.position;
+  });
+  std::vector<std::filesystem::path> sorted;
+  sorted.reserve(paths.size());
+  for (const auto& k : keys) sorted.push_back(std::move(paths[k.position]));
+  paths = std::move(sorted);
+}
+
+}  // namespace rw_io
