@@ -1,10 +1,12 @@
 #include "rw/pack/archive.hpp"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "file.hpp"
 #include "rw/core/text.hpp"
@@ -22,6 +24,32 @@ bool name_less(const ArchiveEntry& e, std::string_view name) { return std::strin
 
 PackError missing_file(const std::filesystem::path& path, const std::string& error) {
   return PackError::missing(cat(path.string(), ": ", error));
+}
+
+// Decodes zstd frames into at most `limit` bytes. The buffer grows as output
+// arrives, so a small frame that claims a large size costs what it produces.
+std::optional<std::string> zstd_decode(ByteView in, std::uint64_t limit, std::vector<std::uint8_t>& out) {
+  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!ctx) return std::string("cannot start the decoder");
+  ZSTD_inBuffer src{in.data(), in.size(), 0};
+  std::size_t done = 0;
+  std::uint8_t spare = 0;
+  for (;;) {
+    if (done == out.size() && out.size() < limit)
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, std::max<std::size_t>(2 * out.size(), 1u << 20))));
+    const bool full = done == out.size();
+    ZSTD_outBuffer dst{full ? &spare : out.data() + done, full ? 1 : out.size() - done, 0};
+    const std::size_t consumed_before = src.pos;
+    const std::size_t rc = ZSTD_decompressStream(ctx.get(), &dst, &src);
+    if (ZSTD_isError(rc)) return std::string(ZSTD_getErrorName(rc));
+    if (full && dst.pos > 0) return std::string(ZSTD_getErrorString(ZSTD_error_dstSize_tooSmall));
+    done += dst.pos;
+    if (rc == 0 && src.pos == src.size) break;
+    // No input taken and no output made: the frame is cut short.
+    if (dst.pos == 0 && src.pos == consumed_before) return std::string(ZSTD_getErrorString(ZSTD_error_srcSize_wrong));
+  }
+  out.resize(done);
+  return std::nullopt;
 }
 
 PackResult<std::vector<std::uint8_t>> read_payload(int fd, const ArchiveEntry& e) {
@@ -165,11 +193,8 @@ PackResult<std::vector<std::uint8_t>> Archive::read_entry_with(const ArchiveEntr
   std::vector<std::uint8_t> out;
   if (e.compression == Compression::Zstd) {
     // original_size is at most 1 GiB (checked when the index was read).
-    out.resize(static_cast<std::size_t>(e.original_size));
-    std::uint8_t dummy = 0;
-    std::size_t got = ZSTD_decompress(out.empty() ? &dummy : out.data(), out.size(), stored.data(), stored.size());
-    if (ZSTD_isError(got)) return PackError::corrupt(cat("entry '", e.name, "': zstd: ", ZSTD_getErrorName(got)));
-    out.resize(got);
+    if (auto failure = zstd_decode(stored, e.original_size, out))
+      return PackError::corrupt(cat("entry '", e.name, "': zstd: ", *failure));
     std::vector<std::uint8_t>().swap(stored);
   } else {
     out = std::move(stored);

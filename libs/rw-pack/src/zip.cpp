@@ -47,7 +47,9 @@ Result<std::vector<std::uint8_t>> read_at(int fd, std::uint64_t offset, std::uin
 // is refused as soon as it appears.
 Result<std::vector<std::uint8_t>> inflate_exact(const std::string& name, const std::vector<std::uint8_t>& in,
                                                 std::uint64_t size) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+  // The buffer grows towards the recorded size as output arrives, so a small
+  // stream that claims a large size costs no more than it produces.
+  std::vector<std::uint8_t> out;
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return bad(cat(name, ": inflate: cannot start the decoder"));
   std::uint8_t spare = 0;
@@ -55,6 +57,8 @@ Result<std::vector<std::uint8_t>> inflate_exact(const std::string& name, const s
   int rc = Z_OK;
   std::string failure;
   while (true) {
+    if (out_pos == out.size() && out.size() < size)
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, std::max<std::size_t>(2 * out.size(), 1u << 20))));
     const std::size_t in_chunk = std::min<std::size_t>(in.size() - in_pos, 1u << 30);
     const std::size_t out_chunk = std::min<std::size_t>(out.size() - out_pos, 1u << 30);
     zs.next_in = const_cast<Bytef*>(in.data() + in_pos);
@@ -83,6 +87,7 @@ Result<std::vector<std::uint8_t>> inflate_exact(const std::string& name, const s
   inflateEnd(&zs);
   if (!failure.empty()) return bad(cat(name, ": inflate: ", failure));
   if (out_pos != size) return bad(cat(name, ": inflates to ", out_pos, " bytes, ", size, " recorded"));
+  out.resize(out_pos);
   return out;
 }
 
@@ -112,11 +117,12 @@ std::optional<std::string> zip::safe_relative_path(std::string_view name) {
   return out;
 }
 
-Zip::Zip(Zip&& o) noexcept : fd_(std::exchange(o.fd_, -1)), members_(std::move(o.members_)) {}
+Zip::Zip(Zip&& o) noexcept : fd_(std::exchange(o.fd_, -1)), len_(o.len_), members_(std::move(o.members_)) {}
 Zip& Zip::operator=(Zip&& o) noexcept {
   if (this != &o) {
     detail::File(fd_).close();
     fd_ = std::exchange(o.fd_, -1);
+    len_ = o.len_;
     members_ = std::move(o.members_);
   }
   return *this;
@@ -205,6 +211,7 @@ Result<Zip> Zip::open(const std::filesystem::path& path) {
     pos += 46 + n + x + c;
     if (pos > cd.size()) break;
   }
+  zip.len_ = L;
   zip.fd_ = file->release();
   return zip;
 }
@@ -217,6 +224,8 @@ Result<std::vector<std::uint8_t>> Zip::read(const zip::Member& m) const {
   RW_TRY_ASSIGN(auto local, read_at(fd_, m.offset, 30));
   if (!sig_at(local, 0, kLocalSig)) return bad(cat(m.name, ": no local header"));
   const std::uint64_t data_at = m.offset + 30 + le16(&local[26]) + le16(&local[28]);
+  if (data_at > len_ || len_ - data_at < m.compressed_size)
+    return Error(ErrorKind::Io, cat("read ", m.compressed_size, " bytes at ", data_at, ": unexpected end of file"));
   RW_TRY_ASSIGN(auto stored, read_at(fd_, data_at, m.compressed_size));
   std::vector<std::uint8_t> out;
   if (m.method == 0) {

@@ -168,6 +168,14 @@ TEST(PackArchive, ZstdMemberLongerThanRecordedIsRefused) {
   EXPECT_EQ(r.error().text().rfind("entry 'a': zstd: ", 0), 0u) << r.error().text();
 }
 
+TEST(PackArchive, ZstdMemberShorterThanRecordedIsRefused) {
+  fx::Bytes pkg = fx::package({{"a", text(1000), true}});
+  fx::put_at(pkg, fx::record_at(0, 24), 1'073'741'824, 8);
+  auto a = Archive::open_memory(std::make_shared<const fx::Bytes>(pkg));
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(a->read("a").error(), PackError::corrupt("entry 'a': 1000 bytes read, 1073741824 recorded"));
+}
+
 TEST(PackArchive, CutFileFailsReadsNotTheArchive) {
   fx::TempDir dir;
   fx::Bytes pkg = fx::package(sample());

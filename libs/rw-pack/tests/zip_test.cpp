@@ -102,6 +102,7 @@ TEST(PackZip, RefusesUnsafeAndDamagedMembers) {
                               {"secret", text, 0, 1},
                               {"method14", text, 14},
                               {"huge", {}, 0, 0, std::nullopt, 2'147'483'649ull},
+                              {"claims", text, 8, 0, std::nullopt, 2'000'000'000ull},
                           }));
   struct Case {
     const char* name;
@@ -120,6 +121,8 @@ TEST(PackZip, RefusesUnsafeAndDamagedMembers) {
       {"secret", ErrorKind::Unsupported, "secret is encrypted"},
       {"method14", ErrorKind::Unsupported, "method14: compression method 14 is not read (stored and deflate are)"},
       {"huge", ErrorKind::Unsupported, "huge is larger than this reader inflates (2147483649 bytes)"},
+      // A small stream claiming a large size fails without holding that size.
+      {"claims", ErrorKind::Parse, "claims: inflates to " + std::to_string(text.size()) + " bytes, 2000000000 recorded"},
   };
   for (const auto& c : cases) {
     auto r = z.read(member(z, c.name));

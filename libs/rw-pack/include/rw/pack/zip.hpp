@@ -58,6 +58,7 @@ class Zip {
  private:
   Zip() = default;
   int fd_ = -1;
+  std::uint64_t len_ = 0;
   std::vector<zip::Member> members_;
 };
 
