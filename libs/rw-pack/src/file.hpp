@@ -97,4 +97,24 @@ void remove_quietly(const std::filesystem::path& path);
 // Moves `from` over `to`; false with the error text.
 bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 
+// Builds a file at `tmp` with `build(tmp)` and moves it over `target`. A stale
+// `tmp` is removed first, and `tmp` never outlives a failure; the target is
+// only ever replaced by the finished file.
+template <class Build>
+auto write_beside(const std::filesystem::path& tmp, const std::filesystem::path& target, Build build)
+    -> decltype(build(tmp)) {
+  remove_quietly(tmp);
+  auto result = build(tmp);
+  if (!result.ok()) {
+    remove_quietly(tmp);
+    return result;
+  }
+  std::string err;
+  if (!replace_file(tmp, target, err)) {
+    remove_quietly(tmp);
+    return io("replace", target, err);
+  }
+  return result;
+}
+
 }  // namespace rw_pack::detail

@@ -302,22 +302,9 @@ std::string to_lower(std::string_view s) {
 std::optional<std::string> normalise_name(std::string_view name) {
   // Names that are not UTF-8 cannot be stored (the reader refuses them).
   if (utf8::check(name)) return std::nullopt;
-  std::string joined;
-  joined.reserve(name.size());
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = start;
-    while (end < name.size() && name[end] != '/' && name[end] != '\\') ++end;
-    std::string_view part = name.substr(start, end - start);
-    if (part == "..") return std::nullopt;
-    if (!part.empty() && part != ".") {
-      if (!joined.empty()) joined += '/';
-      joined += part;
-    }
-    start = end + 1;
-  }
-  if (joined.empty()) return std::nullopt;
-  return to_lower(joined);
+  auto joined = utf8::join_parts(name);
+  if (!joined) return std::nullopt;
+  return to_lower(*joined);
 }
 
 }  // namespace rw_pack

@@ -211,22 +211,12 @@ PackResult<PatchReport> write_and_replace(const std::vector<std::filesystem::pat
                                           const std::filesystem::path& target, const Progress& progress) {
   std::filesystem::path tmp = target;
   tmp.replace_extension(".elpak.tmp");
-  detail::remove_quietly(tmp);
-  auto written = write_archive(sources, p, tmp, progress);
-  if (!written.ok()) {
-    detail::remove_quietly(tmp);
-    return std::move(written).error();
-  }
-  auto report = check_written(*written, tmp, progress);
-  if (!report.ok()) {
-    detail::remove_quietly(tmp);
-    return report;
-  }
-  std::string err;
-  if (!detail::replace_file(tmp, target, err)) {
-    detail::remove_quietly(tmp);
-    return detail::io("replace", target, err);
-  }
+  std::optional<Written> written;
+  auto report = detail::write_beside(tmp, target, [&](const std::filesystem::path& path) -> PackResult<PatchReport> {
+    RW_TRY_ASSIGN(written, write_archive(sources, p, path, progress));
+    return check_written(*written, path, progress);
+  });
+  if (!report.ok()) return report;
   PatchReport r = std::move(report).value();
   r.absent = std::move(p.absent);
   r.entries = written->names.size();

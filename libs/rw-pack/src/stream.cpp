@@ -23,6 +23,10 @@ bool stored_by_extension(std::string_view name) {
   return false;
 }
 
+PackError io(std::string_view word, const std::filesystem::path& path, const std::error_code& error) {
+  return detail::io(word, path, error.message());
+}
+
 namespace {
 
 std::optional<detail::ByteRange> range_of(const StreamInput& in) {
@@ -80,18 +84,9 @@ PackResult<StreamReport> pack_files(const std::filesystem::path& output, std::ve
   // complete, so a failure never destroys a good package there.
   std::filesystem::path tmp = output;
   tmp += ".tmp";
-  detail::remove_quietly(tmp);
-  auto report = write_package(tmp, inputs, names, order, progress);
-  if (!report.ok()) {
-    detail::remove_quietly(tmp);
-    return report;
-  }
-  std::string err;
-  if (!detail::replace_file(tmp, output, err)) {
-    detail::remove_quietly(tmp);
-    return detail::io("replace", output, err);
-  }
-  return report;
+  return detail::write_beside(tmp, output, [&](const std::filesystem::path& path) {
+    return write_package(path, inputs, names, order, progress);
+  });
 }
 
 PackResult<std::uint64_t> verify_files(const std::filesystem::path& package, const std::vector<StreamInput>& inputs,

@@ -1,4 +1,4 @@
-// UTF-8 checking and lossy decoding of outside bytes.
+// Text helpers for names from outside: UTF-8 checks, lossy decoding and name parts.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,11 @@ struct Invalid {
 // None when the bytes are valid UTF-8 (no overlong forms, surrogates or code
 // points past U+10FFFF).
 std::optional<Invalid> check(std::string_view bytes);
+
+// The parts of a slash- or backslash-separated name joined by single
+// slashes, empty and "." parts dropped; none when a part is ".." or no part
+// is left.
+std::optional<std::string> join_parts(std::string_view name);
 
 // Every maximal invalid sequence replaced by U+FFFD.
 std::string decode_lossy(std::string_view bytes);

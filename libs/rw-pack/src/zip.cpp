@@ -100,21 +100,7 @@ std::optional<std::string> zip::safe_relative_path(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
     return std::nullopt;
-  std::string out;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view part = name.substr(start, end - start);
-    if (part == "..") return std::nullopt;
-    if (!part.empty() && part != ".") {
-      if (!out.empty()) out += '/';
-      out += part;
-    }
-    start = end + 1;
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
+  return utf8::join_parts(name);
 }
 
 Zip::Zip(Zip&& o) noexcept : fd_(std::exchange(o.fd_, -1)), len_(o.len_), members_(std::move(o.members_)) {}

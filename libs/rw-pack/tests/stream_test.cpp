@@ -121,6 +121,21 @@ TEST(PackStream, FailuresLeaveThePreviousPackageAndNoTemporaryFile) {
   }
 }
 
+TEST(PackStream, UnfinishedFileHasZerosWhereTheHeaderGoes) {
+  fx::TempDir dir;
+  auto src = dir.file("noise.bin", fx::random_bytes(3 << 20));
+  std::optional<fx::Bytes> head;
+  auto r = rw_pack::stream::pack_files(dir / "p.elpak", {{"noise.bin", src, std::nullopt, std::nullopt}},
+                                       [&](std::uint64_t) {
+                                         fx::Bytes partial = fx::read_file(dir / "p.elpak.tmp");
+                                         head = fx::Bytes(partial.begin(), partial.begin() + 136);
+                                         return false;
+                                       });
+  ASSERT_FALSE(r.ok());
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(*head, fx::Bytes(136, 0));  // header block and the one index record
+}
+
 TEST(PackStream, OversizedSourceIsRefusedBeforeItIsRead) {
   fx::TempDir dir;
   auto path = dir / "huge.bin";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "rw/pack/format.hpp"
@@ -47,6 +48,9 @@ PackResult<StreamReport> pack_files(const std::filesystem::path& output, std::ve
 // CRC-32 and every member reads back. `progress` gets each source's size.
 PackResult<std::uint64_t> verify_files(const std::filesystem::path& package, const std::vector<StreamInput>& inputs,
                                        const Progress& progress);
+
+// Io "{word} {path}: {error}", as the packer reports file-system failures.
+PackError io(std::string_view word, const std::filesystem::path& path, const std::error_code& error);
 
 // Names of already compressed formats, which are stored as they are.
 bool stored_by_extension(std::string_view name);
