@@ -58,7 +58,11 @@ Status write_file_atomic(const std::filesystem::path& path, ByteView bytes) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp = path;
   tmp += rw_core::cat(".tmp-", static_cast<long>(::getpid()), "-", counter.fetch_add(1));
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  return write_file_atomic(path, bytes, tmp);
+}
+
+Status write_file_atomic(const std::filesystem::path& path, ByteView bytes, const std::filesystem::path& tmp) {
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (fd.get() < 0) return os_error("could not write", path, errno);
   auto fail = [&](int err) {
     ::close(fd.release());

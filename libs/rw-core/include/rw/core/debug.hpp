@@ -122,22 +122,35 @@ class Tuple {
   bool first_ = true;
 };
 
-// [a, b]
-class List {
+// A bracketed sequence of entries: [a, b] for lists, {a, b} for sets.
+class Seq {
  public:
-  explicit List(std::string& out) : out_(out) { out_ += '['; }
+  Seq(std::string& out, char open, char close) : out_(out), close_(close) { out_ += open; }
   template <class T>
-  List& entry(const T& value) {
+  Seq& entry(const T& value) {
     if (!first_) out_ += ", ";
     first_ = false;
     fmt(out_, value);
     return *this;
   }
-  void finish() { out_ += ']'; }
+  void finish() { out_ += close_; }
 
  private:
   std::string& out_;
+  char close_;
   bool first_ = true;
+};
+
+// [a, b]
+class List : public Seq {
+ public:
+  explicit List(std::string& out) : Seq(out, '[', ']') {}
+};
+
+// {a, b}
+class Set : public Seq {
+ public:
+  explicit Set(std::string& out) : Seq(out, '{', '}') {}
 };
 
 // {k: v, k: v}
@@ -150,24 +163,6 @@ class Map {
     first_ = false;
     fmt(out_, key);
     out_ += ": ";
-    fmt(out_, value);
-    return *this;
-  }
-  void finish() { out_ += '}'; }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
-
-// {a, b}
-class Set {
- public:
-  explicit Set(std::string& out) : out_(out) { out_ += '{'; }
-  template <class T>
-  Set& entry(const T& value) {
-    if (!first_) out_ += ", ";
-    first_ = false;
     fmt(out_, value);
     return *this;
   }

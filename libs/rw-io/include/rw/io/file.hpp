@@ -14,5 +14,8 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
 // moves the file over `path`. On failure the target is untouched and the
 // temporary file is removed. Io error: "could not write {path}", then the reason.
 Status write_file_atomic(const std::filesystem::path& path, ByteView bytes);
+// The same with a temporary file name the caller chooses (it must lie beside
+// the target).
+Status write_file_atomic(const std::filesystem::path& path, ByteView bytes, const std::filesystem::path& tmp);
 
 }  // namespace rw_io
