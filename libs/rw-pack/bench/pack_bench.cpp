@@ -5,7 +5,7 @@
 //   RW_PACK_BENCH_MB   corpus size in MiB (default 1024)
 //   RW_PACK_BENCH_DIR  scratch folder (default the temporary directory)
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,17 +96,36 @@ double seconds_of(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Runs `f` in a child process; its peak resident memory in MiB.
+// Runs `f` in a child process; how far its resident memory peaked above where
+// it stood when `f` began (pages shared with the parent count there too), in MiB.
 double child_peak_mib(const std::function<void()>& f) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    auto status_kib = [](const char* key) {
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      long v = -1;
+      while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) v = std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+      return v;
+    };
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long base = status_kib("VmRSS:");
     f();
+    long kib = status_kib("VmHWM:") - base;
+    if (::write(fds[1], &kib, sizeof kib) != sizeof kib) _exit(1);
     _exit(0);
   }
+  close(fds[1]);
+  long kib = -1;
+  if (::read(fds[0], &kib, sizeof kib) != sizeof kib) kib = -1;
+  close(fds[0]);
   int status = 0;
-  rusage ru{};
-  wait4(pid, &status, 0, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+  waitpid(pid, &status, 0);
+  return static_cast<double>(kib) / 1024.0;
 }
 
 double zstd_command_seconds(const std::string& args) {

@@ -52,14 +52,14 @@ PackResult<std::vector<std::uint8_t>> build_pool(const std::vector<std::string>&
   return pool;
 }
 
-PackResult<std::optional<std::vector<std::uint8_t>>> compress_if_smaller(std::string_view name, ByteView data) {
+PackResult<std::vector<std::uint8_t>> compress_if_smaller(std::string_view name, ByteView data) {
   std::vector<std::uint8_t> out(ZSTD_compressBound(data.size()));
   std::size_t n = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), kZstdLevel);
   if (ZSTD_isError(n)) return PackError::malformed(cat("'", name, "': zstd: ", ZSTD_getErrorName(n)));
-  if (n >= data.size()) return std::optional<std::vector<std::uint8_t>>();
+  if (n >= data.size()) return std::vector<std::uint8_t>();
   out.resize(n);
   out.shrink_to_fit();
-  return std::optional<std::vector<std::uint8_t>>(std::move(out));
+  return out;
 }
 
 bool worth_compressing(std::string_view name, std::size_t size) {
@@ -71,9 +71,10 @@ PackResult<PackedMember> pack_member(std::string_view name, ByteView data, bool 
   if (try_compress) {
     RW_TRY_ASSIGN(m.compressed, compress_if_smaller(name, data));
   }
-  m.record.compression = m.compressed ? Compression::Zstd : Compression::Stored;
+  const bool zstd = !m.compressed.empty();
+  m.record.compression = zstd ? Compression::Zstd : Compression::Stored;
   m.record.original_size = data.size();
-  m.record.stored_size = m.compressed ? m.compressed->size() : data.size();
+  m.record.stored_size = zstd ? m.compressed.size() : data.size();
   m.record.crc32 = crc32(data);
   return m;
 }

@@ -29,9 +29,9 @@ PackResult<std::vector<std::uint8_t>> build_pool(const std::vector<std::string>&
                                                  const std::vector<std::size_t>& order,
                                                  std::vector<EntryRecord>& records);
 
-// One zstd frame at level 3 when it is strictly shorter than the data; none
+// One zstd frame at level 3 when it is strictly shorter than the data; empty
 // when storing is as good. Malformed "'{name}': zstd: {}" when zstd fails.
-PackResult<std::optional<std::vector<std::uint8_t>>> compress_if_smaller(std::string_view name, ByteView data);
+PackResult<std::vector<std::uint8_t>> compress_if_smaller(std::string_view name, ByteView data);
 
 // Whether the streaming rule tries compression: 64 bytes or more and not an
 // already compressed format.
@@ -40,7 +40,9 @@ bool worth_compressing(std::string_view name, std::size_t size);
 // A member's record and bytes as packed from its original data.
 struct PackedMember {
   EntryRecord record;
-  std::optional<std::vector<std::uint8_t>> compressed;  // none: the data is stored
+  std::vector<std::uint8_t> compressed;  // empty: the data is stored
+  // The bytes that go into the file.
+  ByteView stored(ByteView data) const { return record.compression == Compression::Zstd ? ByteView(compressed) : data; }
 };
 PackResult<PackedMember> pack_member(std::string_view name, ByteView data, bool try_compress);
 

@@ -157,7 +157,7 @@ PackResult<Written> write_archive(const std::vector<std::filesystem::path>& sour
       const auto& source_path = std::get<std::filesystem::path>(m.from);
       RW_TRY_ASSIGN(auto bytes, detail::read_source(source_path, std::nullopt, m.name));
       RW_TRY_ASSIGN(auto packed, detail::pack_member(m.name, bytes, detail::worth_compressing(m.name, bytes.size())));
-      RW_TRY(file.append(packed.compressed ? ByteView(*packed.compressed) : ByteView(bytes)));
+      RW_TRY(file.append(packed.stored(bytes)));
       rec.compression = packed.record.compression;
       rec.crc32 = packed.record.crc32;
       rec.stored_size = packed.record.stored_size;

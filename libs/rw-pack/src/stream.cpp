@@ -50,14 +50,15 @@ PackResult<StreamReport> write_package(const std::filesystem::path& path, const 
     const std::string& name = names[order[k]];
     RW_TRY_ASSIGN(auto bytes, detail::read_source(in.path, range_of(in), name));
     RW_TRY_ASSIGN(auto packed, detail::pack_member(name, bytes, detail::worth_compressing(name, bytes.size())));
-    RW_TRY(file.append(packed.compressed ? ByteView(*packed.compressed) : ByteView(bytes)));
+    RW_TRY(file.append(packed.stored(bytes)));
     packed.record.name_offset = records[k].name_offset;
     packed.record.name_length = records[k].name_length;
     packed.record.payload_offset = offset;
     offset += packed.record.stored_size;
     records[k] = packed.record;
     report.entries.push_back(
-        PackedEntry{name, packed.record.original_size, packed.record.stored_size, packed.compressed.has_value()});
+        PackedEntry{name, packed.record.original_size, packed.record.stored_size,
+                    packed.record.compression == Compression::Zstd});
     if (!progress(packed.record.original_size)) return PackError::cancelled();
   }
   RW_TRY(file.finish(header, records));

@@ -28,7 +28,7 @@ PackResult<std::vector<std::uint8_t>> PackWriter::finish() && {
   RW_TRY_ASSIGN(auto pool, detail::build_pool(names, order, records));
 
   const Header header = Header::laid_out(order.size(), pool.size(), 0);
-  std::vector<std::optional<std::vector<std::uint8_t>>> compressed(order.size());
+  std::vector<std::vector<std::uint8_t>> compressed(order.size());
   std::uint64_t offset = header.payload_offset;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const EntryInput& in = inputs[order[k]];
@@ -48,7 +48,7 @@ PackResult<std::vector<std::uint8_t>> PackWriter::finish() && {
   for (std::size_t k = 0; k < records.size(); ++k) records[k].encode_into(&out[kHeaderBlock + kRecordSize * k]);
   std::copy(pool.begin(), pool.end(), out.begin() + static_cast<std::ptrdiff_t>(header.name_pool_offset));
   for (std::size_t k = 0; k < records.size(); ++k) {
-    const auto& bytes = compressed[k] ? *compressed[k] : inputs[order[k]].data;
+    const auto& bytes = records[k].compression == Compression::Zstd ? compressed[k] : inputs[order[k]].data;
     std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(records[k].payload_offset));
   }
   return out;
