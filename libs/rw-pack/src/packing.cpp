@@ -3,6 +3,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "rw/core/text.hpp"
 #include "rw/pack/stream.hpp"
@@ -53,8 +54,12 @@ PackResult<std::vector<std::uint8_t>> build_pool(const std::vector<std::string>&
 }
 
 PackResult<std::vector<std::uint8_t>> compress_if_smaller(std::string_view name, ByteView data) {
+  // One context per thread, reused: packing many small members then costs no
+  // context set-up each time. The one-shot output does not depend on reuse.
+  thread_local std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  if (!ctx) return PackError::malformed(cat("'", name, "': zstd: cannot allocate a compression context"));
   std::vector<std::uint8_t> out(ZSTD_compressBound(data.size()));
-  std::size_t n = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), kZstdLevel);
+  std::size_t n = ZSTD_compressCCtx(ctx.get(), out.data(), out.size(), data.data(), data.size(), kZstdLevel);
   if (ZSTD_isError(n)) return PackError::malformed(cat("'", name, "': zstd: ", ZSTD_getErrorName(n)));
   if (n >= data.size()) return std::vector<std::uint8_t>();
   out.resize(n);
