@@ -1,15 +1,17 @@
 // Package throughput on a synthetic mixed corpus (compressible text,
 // incompressible bytes, many small files), each figure beside the zstd
-// command at level 3 on the same data in the same run.
+// command at level 3 on the same data in the same run. Throughputs are per
+// CPU second.
 //
 //   RW_PACK_BENCH_MB   corpus size in MiB (default 1024)
 //   RW_PACK_BENCH_DIR  scratch folder (default the temporary directory)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -90,10 +92,22 @@ const Corpus& corpus() {
   return made;
 }
 
+// CPU seconds (user and system) spent by this process and by the commands it
+// ran while `f` ran. CPU time keeps the ratios meaningful on a busy machine,
+// where wall time mostly measures the wait for a core.
 double seconds_of(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
+  auto cpu = [] {
+    timespec self{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+    rusage kids{};
+    getrusage(RUSAGE_CHILDREN, &kids);
+    auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return static_cast<double>(self.tv_sec) + static_cast<double>(self.tv_nsec) * 1e-9 + tv(kids.ru_utime) +
+           tv(kids.ru_stime);
+  };
+  const double t0 = cpu();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return cpu() - t0;
 }
 
 // Runs `f` in a child process; how far its resident memory peaked above where
