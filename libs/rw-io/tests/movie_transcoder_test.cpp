@@ -158,8 +158,12 @@ TEST(MovieTranscoder, ChildGetsProgressPrefixAndAPrivateScratchFolder) {
   EnvGuard env;
   env.set("TMPDIR", (dir / "tmp").string());
   const fs::path log = dir / "args.log";
+  // A descriptor this process leaves open to children of its own.
+  const int inheritable = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(inheritable, 3);
   const Transcoder t = stub(write_script(dir / "enc",
                                          "printf '%s\\n' \"$@\" > '" + log.string() + "'\n"
+                                         "[ -e /proc/$$/fd/" + std::to_string(inheritable) + " ] && echo 'descriptor leaked' >&2\n"
                                          "p=${2#file:}\n"
                                          "stat -c %a \"${p%/*}\" >&2\n"
                                          "read line || echo 'stdin is empty' >&2\n"
@@ -172,6 +176,7 @@ TEST(MovieTranscoder, ChildGetsProgressPrefixAndAPrivateScratchFolder) {
   EXPECT_EQ(args.rfind(prefix, 0), 0u) << args;
   EXPECT_TRUE(args.ends_with("/progress.log\n-nostats\n-i\na b\n-map\n")) << args;
   EXPECT_TRUE(scratch_folders(dir / "tmp").empty());
+  ::close(inheritable);
 }
 
 TEST(MovieTranscoder, StalledRunIsKilled) {

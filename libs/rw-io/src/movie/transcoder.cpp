@@ -209,6 +209,8 @@ Result<Outcome> supervise(const Spec& spec) {
   else
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, err_fd.get(), 2);
+  // Nothing else of this process is handed on to the encoder.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The child starts with no blocked signals and the usual ending signals at
   // their defaults, whatever this process does with them.
   posix_spawnattr_t attr;
