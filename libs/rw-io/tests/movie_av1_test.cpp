@@ -6,7 +6,7 @@
 
 using rw_core::ErrorKind;
 using rw_io::av1::decode_pictures;
-using rw_io::av1::fnv1a64;
+using rw_core::fnv1a64;
 using rw_io::av1::frame_planes;
 using rw_io::av1::PictureView;
 using rw_io::av1::Planes;

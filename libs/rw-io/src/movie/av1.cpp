@@ -10,6 +10,7 @@
 namespace rw_io::av1 {
 
 using rw_core::cat;
+using rw_core::fnv1a64;
 
 struct Decoder::Picture {
   Dav1dPicture pic{};
@@ -18,14 +19,6 @@ struct Decoder::Picture {
 void Decoder::PictureRelease::operator()(Picture* picture) const noexcept {
   dav1d_picture_unref(&picture->pic);
   delete picture;
-}
-
-std::uint64_t fnv1a64(ByteView bytes, std::uint64_t hash) {
-  for (std::uint8_t b : bytes) {
-    hash ^= b;
-    hash *= kFnvPrime;
-  }
-  return hash;
 }
 
 std::uint64_t Planes::hash() const { return fnv1a64(v, fnv1a64(u, fnv1a64(y))); }

@@ -10,19 +10,15 @@
 #include <optional>
 #include <vector>
 
+#include "rw/core/fnv.hpp"
 #include "rw/core/result.hpp"
 #include "rw/io/cursor.hpp"
 
 namespace rw_io::av1 {
 
-inline constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
-inline constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 inline constexpr std::uint64_t kMaxStreamBytes = 2147483648ull;
 inline constexpr std::int32_t kMaxSide = 16384;
 inline constexpr std::uint64_t kMaxFrames = 1'000'000;
-
-// 64-bit FNV-1a, continued from `hash`.
-std::uint64_t fnv1a64(ByteView bytes, std::uint64_t hash = kFnvOffsetBasis);
 
 // Pixel layout of a decoded picture.
 enum class Layout : int { Monochrome = 0, I420 = 1, I422 = 2, I444 = 3 };
@@ -56,7 +52,7 @@ struct StreamSummary {
   std::optional<std::uint64_t> last_hash;
   std::uint64_t frames = 0;
   std::uint64_t frame_count = 0;
-  std::uint64_t hash_chain = kFnvOffsetBasis;
+  std::uint64_t hash_chain = rw_core::kFnv64OffsetBasis;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
