@@ -10,7 +10,7 @@
 
 namespace rw_io::movie_child {
 
-struct Spec {
+struct Launch {
   std::filesystem::path program;
   std::vector<std::string> args;  // after the program (and after the progress prefix)
   std::string start_line;         // first line of the error when the child cannot start
@@ -29,7 +29,7 @@ struct Outcome {
   std::string stdout_text;  // with capture_stdout
 };
 
-Result<Outcome> supervise(const Spec& spec);
+Result<Outcome> supervise(const Launch& launch);
 
 // "a signal" when the wait status says the child was killed, else its exit code.
 std::string status_text(int status);

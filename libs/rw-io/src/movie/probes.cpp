@@ -15,18 +15,18 @@ constexpr std::chrono::milliseconds kListingBound{std::chrono::seconds(30)};
 
 Result<std::string> detect_h264_encoder(const fs::path& program, StopFlag stop) {
   RW_TRY(movie_child::require_program(program));
-  movie_child::Spec spec;
-  spec.program = program;
-  spec.args = {"-nostdin", "-hide_banner", "-encoders"};
-  spec.start_line = cat("start ", program.string(), " to list encoders");
-  spec.stage = "listing encoders";
-  spec.input = program.string();
-  spec.timeout = kListingBound;
-  spec.stall_limit = kListingBound;
-  spec.stop = stop;
-  spec.progress_file = false;
-  spec.capture_stdout = true;
-  RW_TRY_ASSIGN(auto outcome, movie_child::supervise(spec));
+  movie_child::Launch launch;
+  launch.program = program;
+  launch.args = {"-nostdin", "-hide_banner", "-encoders"};
+  launch.start_line = cat("start ", program.string(), " to list encoders");
+  launch.stage = "listing encoders";
+  launch.input = program.string();
+  launch.timeout = kListingBound;
+  launch.stall_limit = kListingBound;
+  launch.stop = stop;
+  launch.progress_file = false;
+  launch.capture_stdout = true;
+  RW_TRY_ASSIGN(auto outcome, movie_child::supervise(launch));
   if (outcome.output.status != 0) {
     return Error(ErrorKind::Unsupported,
                  cat(program.string(), " could not list its encoders (status ", movie_child::status_text(outcome.output.status), ")"));

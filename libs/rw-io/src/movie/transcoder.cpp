@@ -126,15 +126,15 @@ std::optional<std::int64_t> parse_signed(std::string_view s) {
   return *magnitude == 0 ? 0 : -static_cast<std::int64_t>(*magnitude - 1) - 1;
 }
 
-Error stall_error(const movie_child::Spec& spec, pid_t pid, double best, const fs::path& stderr_log) {
+Error stall_error(const movie_child::Launch& launch, pid_t pid, double best, const fs::path& stderr_log) {
   char best_text[64];
   std::snprintf(best_text, sizeof best_text, "%.1f", best);
   std::vector<std::string> lines{
       std::string(kNoProgressMarker),
-      cat("ffmpeg showed no progress for ", std::chrono::duration_cast<std::chrono::seconds>(spec.stall_limit).count(),
-          " s while ", spec.stage, " for ", spec.input, ": killed it (pid ", static_cast<long>(pid), ")"),
+      cat("ffmpeg showed no progress for ", std::chrono::duration_cast<std::chrono::seconds>(launch.stall_limit).count(),
+          " s while ", launch.stage, " for ", launch.input, ": killed it (pid ", static_cast<long>(pid), ")"),
       cat("the last movie time it reported was ", best_text, " s; the stage failed instead of waiting out the ",
-          std::chrono::duration_cast<std::chrono::seconds>(spec.timeout).count(), " s bound")};
+          std::chrono::duration_cast<std::chrono::seconds>(launch.timeout).count(), " s bound")};
   const std::string tail = read_tail(stderr_log);
   const std::string_view trimmed = movie_text::trim(tail);
   if (!trimmed.empty()) lines.push_back(cat("stderr tail: ", trimmed));
@@ -162,7 +162,7 @@ Status require_program(const fs::path& program) {
                                                                 "set RUNEWARDEN_FFMPEG to an existing ffmpeg, or put one on PATH"});
 }
 
-Result<Outcome> supervise(const Spec& spec) {
+Result<Outcome> supervise(const Launch& launch) {
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return Error(ErrorKind::Io, std::vector<std::string>{"create the ffmpeg scratch directory", ec.message()});
@@ -178,13 +178,13 @@ Result<Outcome> supervise(const Spec& spec) {
   const fs::path stdout_log = scratch.path() / "stdout.log";
 
   std::vector<std::string> args;
-  args.push_back(spec.program.string());
-  if (spec.progress_file) {
+  args.push_back(launch.program.string());
+  if (launch.progress_file) {
     args.push_back("-progress");
     args.push_back("file:" + progress_log.string());
     args.push_back("-nostats");
   }
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -194,7 +194,7 @@ Result<Outcome> supervise(const Spec& spec) {
     return Error(ErrorKind::Io, std::vector<std::string>{cat("create the ffmpeg log ", stderr_log.string()), errno_text(errno)});
   }
   Fd out_fd;
-  if (spec.capture_stdout) {
+  if (launch.capture_stdout) {
     out_fd.reset(::open(stdout_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out_fd.get() < 0) {
       return Error(ErrorKind::Io, std::vector<std::string>{cat("create the ffmpeg log ", stdout_log.string()), errno_text(errno)});
@@ -204,7 +204,7 @@ Result<Outcome> supervise(const Spec& spec) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (spec.capture_stdout)
+  if (launch.capture_stdout)
     posix_spawn_file_actions_adddup2(&actions, out_fd.get(), 1);
   else
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -223,20 +223,20 @@ Result<Outcome> supervise(const Spec& spec) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return Error(ErrorKind::Io, std::vector<std::string>{spec.start_line, errno_text(spawned)});
+  if (spawned != 0) return Error(ErrorKind::Io, std::vector<std::string>{launch.start_line, errno_text(spawned)});
   ChildGuard child(pid);
 
   const auto start = Clock::now();
   std::optional<Clock::time_point> deadline;
-  if (spec.timeout <= Clock::time_point::max() - start) deadline = start + spec.timeout;
+  if (launch.timeout <= Clock::time_point::max() - start) deadline = start + launch.timeout;
   auto last_activity = start;
   double best = 0.0;
   ProgressThrottle throttle;
   std::uint64_t seen_progress = 0, seen_stderr = 0, seen_stdout = 0;
-  const bool reporting = spec.progress.callback && *spec.progress.callback && spec.progress.total_seconds > 0.0;
+  const bool reporting = launch.progress.callback && *launch.progress.callback && launch.progress.total_seconds > 0.0;
 
   while (true) {
     int status = 0;
@@ -245,29 +245,29 @@ Result<Outcome> supervise(const Spec& spec) {
       const int err = errno;
       child.kill();
       return Error(ErrorKind::Io, std::vector<std::string>{
-                                      cat("wait for ", spec.program.string(), " (pid ", static_cast<long>(pid), ")"), errno_text(err)});
+                                      cat("wait for ", launch.program.string(), " (pid ", static_cast<long>(pid), ")"), errno_text(err)});
     }
     if (waited == pid) {
       child.reaped();
       Outcome outcome{RunOutput{status, read_tail(stderr_log)}, {}};
-      if (spec.capture_stdout) outcome.stdout_text = read_head(stdout_log, kStdoutCap);
+      if (launch.capture_stdout) outcome.stdout_text = read_head(stdout_log, kStdoutCap);
       return outcome;
     }
 
     const std::uint64_t progress_size = size_or_zero(progress_log);
     const std::uint64_t stderr_size = size_or_zero(stderr_log);
-    const std::uint64_t stdout_size = spec.capture_stdout ? size_or_zero(stdout_log) : 0;
+    const std::uint64_t stdout_size = launch.capture_stdout ? size_or_zero(stdout_log) : 0;
     const bool activity = progress_size != seen_progress || stderr_size != seen_stderr || stdout_size != seen_stdout;
     if (progress_size != seen_progress) {
       if (auto seconds = last_progress_seconds(read_head(progress_log, SIZE_MAX)); seconds && *seconds > best) best = *seconds;
     }
     if (reporting) {
-      const double fraction = std::clamp(best / spec.progress.total_seconds, 0.0, 1.0);
-      if (auto step = throttle.step(fraction)) (*spec.progress.callback)(*step);
+      const double fraction = std::clamp(best / launch.progress.total_seconds, 0.0, 1.0);
+      if (auto step = throttle.step(fraction)) (*launch.progress.callback)(*step);
     }
     const auto now = Clock::now();
     if (activity) last_activity = now;
-    if (spec.stop != nullptr && spec.stop->load()) {
+    if (launch.stop != nullptr && launch.stop->load()) {
       child.kill();
       return stopped();
     }
@@ -275,14 +275,14 @@ Result<Outcome> supervise(const Spec& spec) {
       child.kill();
       return Error(ErrorKind::Io,
                    std::vector<std::string>{
-                       cat("ffmpeg exceeded the ", std::chrono::duration_cast<std::chrono::seconds>(spec.timeout).count(),
-                           " s bound and was killed (pid ", static_cast<long>(pid), ") while ", spec.stage, " for ", spec.input),
+                       cat("ffmpeg exceeded the ", std::chrono::duration_cast<std::chrono::seconds>(launch.timeout).count(),
+                           " s bound and was killed (pid ", static_cast<long>(pid), ") while ", launch.stage, " for ", launch.input),
                        "raise timeout_seconds only if the machine is this slow"});
     }
     const auto idle = now > last_activity ? now - last_activity : Clock::duration::zero();
-    if (idle >= spec.stall_limit) {
+    if (idle >= launch.stall_limit) {
       child.kill();
-      return stall_error(spec, pid, best, stderr_log);
+      return stall_error(launch, pid, best, stderr_log);
     }
     seen_progress = progress_size;
     seen_stderr = stderr_size;
@@ -330,17 +330,17 @@ Result<Transcoder> Transcoder::locate() {
 
 Result<RunOutput> Transcoder::run_args(const std::vector<std::string>& args, const fs::path& input, std::string_view stage,
                                        StopFlag stop, const RunProgress& progress) const {
-  movie_child::Spec spec;
-  spec.program = program;
-  spec.args = args;
-  spec.start_line = cat("start ", program.string(), " to run ", stage);
-  spec.stage = std::string(stage);
-  spec.input = input.string();
-  spec.timeout = timeout;
-  spec.stall_limit = stall_limit;
-  spec.stop = stop;
-  spec.progress = progress;
-  RW_TRY_ASSIGN(auto outcome, movie_child::supervise(spec));
+  movie_child::Launch launch;
+  launch.program = program;
+  launch.args = args;
+  launch.start_line = cat("start ", program.string(), " to run ", stage);
+  launch.stage = std::string(stage);
+  launch.input = input.string();
+  launch.timeout = timeout;
+  launch.stall_limit = stall_limit;
+  launch.stop = stop;
+  launch.progress = progress;
+  RW_TRY_ASSIGN(auto outcome, movie_child::supervise(launch));
   return std::move(outcome.output);
 }
 
