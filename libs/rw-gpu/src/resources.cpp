@@ -69,8 +69,6 @@ std::string label_of(const std::string& label, const char* kind) {
   return label.empty() ? std::string(kind) : cat(kind, " \"", label, "\"");
 }
 
-bool single_bit_count(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
 // The sRGB or linear twin of a format, or Undefined.
 TextureFormat srgb_twin(TextureFormat f) {
   switch (f) {
@@ -92,11 +90,6 @@ TextureFormat srgb_twin(TextureFormat f) {
 
 bool renderable(TextureFormat f) {
   return !is_block_compressed(f) && f != TextureFormat::Undefined;
-}
-
-bool blendable(TextureFormat f) {
-  return renderable(f) && !is_depth(f) && f != TextureFormat::R32Uint && f != TextureFormat::R32Float &&
-         f != TextureFormat::Rg32Float && f != TextureFormat::Rgba32Float;
 }
 
 }  // namespace
@@ -140,8 +133,8 @@ Buffer Device::create_buffer(const BufferDescriptor& d) {
   const bool mappable = (u & (BufferUsage::MapRead | BufferUsage::MapWrite)) != 0;
   const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
   const VkMemoryPropertyFlags want =
-      mappable ? (u & BufferUsage::MapRead ? host | VK_MEMORY_PROPERTY_HOST_CACHED_BIT : host)
-               : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+      mappable ? ((u & BufferUsage::MapRead) ? host | VK_MEMORY_PROPERTY_HOST_CACHED_BIT : host)
+               : static_cast<VkMemoryPropertyFlags>(VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   const VkMemoryPropertyFlags fallback = mappable ? host : 0;
   b->allocation = impl_->allocate(req, want, fallback, d.label, false, b->memory);
   if (b->allocation == 0) return out;
