@@ -1,5 +1,6 @@
 #include "rw/image/bcn.hpp"
 
+#include "internal.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_image::bcn {
@@ -93,13 +94,18 @@ class Bits {
       hi_ |= std::uint64_t{b[8 + i]} << (8 * i);
     }
   }
+  // The next n bits (n <= 8).
   unsigned take(unsigned n) {
-    unsigned v = 0;
-    for (unsigned i = 0; i < n; ++i, ++pos_) {
-      std::uint64_t word = pos_ < 64 ? lo_ >> pos_ : hi_ >> (pos_ - 64);
-      v |= static_cast<unsigned>(word & 1u) << i;
+    std::uint64_t v;
+    if (pos_ >= 64) {
+      v = hi_ >> (pos_ - 64);
+    } else if (pos_ + n <= 64) {
+      v = lo_ >> pos_;
+    } else {
+      v = (lo_ >> pos_) | (hi_ << (64 - pos_));
     }
-    return v;
+    pos_ += n;
+    return static_cast<unsigned>(v) & ((1u << n) - 1u);
   }
 
  private:
@@ -132,8 +138,7 @@ std::array<std::uint8_t, 8> bc4_palette(unsigned a0, unsigned a1) {
 
 std::array<std::uint8_t, 16> bc4_block(const std::uint8_t* b) {
   auto pal = bc4_palette(b[0], b[1]);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 6; ++i) bits |= std::uint64_t{b[2 + i]} << (8 * i);
+  const std::uint64_t bits = internal::index_bits48(b + 2);
   std::array<std::uint8_t, 16> out;
   for (int i = 0; i < 16; ++i) out[i] = pal[(bits >> (3 * i)) & 7];
   return out;

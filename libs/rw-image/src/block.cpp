@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "internal.hpp"
 #include "rw/core/text.hpp"
 #include "rw/image/bcn.hpp"
 #include "rw/image/ktx2.hpp"
@@ -15,10 +16,8 @@ using rw_core::cat;
 
 namespace {
 
-Error dds_error(ErrorKind kind, std::string line) { return Error(kind, std::vector<std::string>{"dds", std::move(line)}); }
-Error ktx2_error(ErrorKind kind, std::string line) {
-  return Error(kind, std::vector<std::string>{"ktx2", std::move(line)});
-}
+Error dds_error(ErrorKind kind, std::string line) { return internal::format_error("dds", kind, std::move(line)); }
+Error ktx2_error(ErrorKind kind, std::string line) { return internal::format_error("ktx2", kind, std::move(line)); }
 
 constexpr std::uint64_t kThreadedTexels = 65'536;
 constexpr std::size_t kMaxWorkers = 8;
@@ -123,12 +122,11 @@ Result<AlphaFlags> alpha_coverage(ByteView bytes, std::uint32_t width, std::uint
         break;
       }
       case K::Bc2:
-        for (int i = 0; i < 16; ++i) note(((i % 2 == 0) ? (b[i / 2] & 0x0F) : (b[i / 2] >> 4)) * 17u);
+        for (int i = 0; i < 16; ++i) note(internal::bc2_alpha(b, i));
         break;
       case K::Bc3: {
         auto pal = bc3_alpha_palette(b[0], b[1]);
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 6; ++i) bits |= std::uint64_t{b[2 + i]} << (8 * i);
+        const std::uint64_t bits = internal::index_bits48(b + 2);
         for (int i = 0; i < 16; ++i) note(pal[(bits >> (3 * i)) & 7]);
         break;
       }

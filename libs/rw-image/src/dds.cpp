@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 
+#include "internal.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_image {
@@ -16,7 +17,7 @@ namespace {
 constexpr std::uint32_t kFourCcFlag = 0x4;
 constexpr std::array<std::uint8_t, 4> kDx10{'D', 'X', '1', '0'};
 
-Error dds_error(ErrorKind kind, std::string line) { return Error(kind, std::vector<std::string>{"dds", std::move(line)}); }
+Error dds_error(ErrorKind kind, std::string line) { return internal::format_error("dds", kind, std::move(line)); }
 
 Error no_byte_size(std::uint64_t w, std::uint64_t h) {
   return dds_error(ErrorKind::Limit, cat("surface ", w, "x", h, " has no representable byte size"));
@@ -282,10 +283,7 @@ std::optional<Block> bc2_block(ByteView b) {
   if (b.size() < 16) return std::nullopt;
   Block out;
   colour_block(b.subspan(8), true, out);
-  for (int i = 0; i < 16; ++i) {
-    unsigned nibble = (i % 2 == 0) ? (b[i / 2] & 0x0F) : (b[i / 2] >> 4);
-    out[i][3] = static_cast<std::uint8_t>(nibble * 17);
-  }
+  for (int i = 0; i < 16; ++i) out[i][3] = internal::bc2_alpha(b.data(), i);
   return out;
 }
 
@@ -306,8 +304,7 @@ std::optional<Block> bc3_block(ByteView b) {
   Block out;
   colour_block(b.subspan(8), true, out);
   auto pal = bc3_alpha_palette(b[0], b[1]);
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 6; ++i) bits |= std::uint64_t{b[2 + i]} << (8 * i);
+  const std::uint64_t bits = internal::index_bits48(b.data() + 2);
   for (int i = 0; i < 16; ++i) out[i][3] = pal[(bits >> (3 * i)) & 7];
   return out;
 }

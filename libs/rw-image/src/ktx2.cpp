@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "internal.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_image {
@@ -20,9 +21,7 @@ constexpr std::uint8_t kIdentifier[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x32, 0x
 constexpr std::uint32_t kZstdScheme = 2;
 constexpr std::string_view kWriter = "Emberlane rwkit assets.convert";
 
-Error ktx2_error(ErrorKind kind, std::string line) {
-  return Error(kind, std::vector<std::string>{"ktx2", std::move(line)});
-}
+Error ktx2_error(ErrorKind kind, std::string line) { return internal::format_error("ktx2", kind, std::move(line)); }
 
 std::uint64_t load_le(ByteView b, std::size_t at, int n) {
   std::uint64_t v = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "internal.hpp"
 #include "rw/core/text.hpp"
 #include "rw/image/dds.hpp"
 
@@ -12,7 +13,7 @@ using rw_core::cat;
 
 namespace {
 
-Error tga_error(ErrorKind kind, std::string line) { return Error(kind, std::vector<std::string>{"tga", std::move(line)}); }
+Error tga_error(ErrorKind kind, std::string line) { return internal::format_error("tga", kind, std::move(line)); }
 
 Error tga_truncated(std::uint64_t need, std::uint64_t have) {
   return tga_error(ErrorKind::Parse, cat("truncated: need ", need, " bytes, have ", have));
