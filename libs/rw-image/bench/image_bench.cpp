@@ -135,8 +135,9 @@ void BM_RefBc7(benchmark::State& state) {
 }
 
 void BM_Bc7OneThread(benchmark::State& state) {
-  Bytes out(std::size_t{kBc7Size} * kBc7Size * 4);
+  // As decode_mip0 with one worker: a fresh zero-filled output each time.
   for (auto _ : state) {
+    Bytes out(std::size_t{kBc7Size} * kBc7Size * 4, 0);
     (void)rw_image::decode_rows(rw_image::PixelFormat::bc7(), bc7_level(), kBc7Size, kBc7Size, out);
     benchmark::DoNotOptimize(out.data());
   }

@@ -144,23 +144,41 @@ std::uint64_t BlockImage::bytes() const {
 
 Status decode_rows(PixelFormat format, ByteView blocks, std::uint32_t width, std::uint32_t rows,
                    std::span<std::uint8_t> out) {
-  std::vector<std::uint32_t> texels(std::size_t{width} * rows, 0);
   using K = PixelFormat::Kind;
-  bcn::Failure failure;
+  bcn::Failure (*decoder)(ByteView, std::uint32_t, std::uint32_t, std::span<std::uint32_t>) = nullptr;
   switch (format.kind) {
-    case K::Bc4: failure = bcn::decode_bc4(blocks, width, rows, texels); break;
-    case K::Bc5: failure = bcn::decode_bc5(blocks, width, rows, texels); break;
-    case K::Bc7: failure = bcn::decode_bc7(blocks, width, rows, texels); break;
-    default: failure = "the pixel format has no block decode"; break;
+    case K::Bc4: decoder = bcn::decode_bc4; break;
+    case K::Bc5: decoder = bcn::decode_bc5; break;
+    case K::Bc7: decoder = bcn::decode_bc7; break;
+    default: return ktx2_error(ErrorKind::Parse, "block decode: the pixel format has no block decode");
   }
-  if (failure) return ktx2_error(ErrorKind::Parse, cat("block decode: ", *failure));
-  const std::size_t n = std::min(texels.size(), out.size() / 4);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t v = texels[i];
-    out[4 * i] = static_cast<std::uint8_t>(v >> 16);
-    out[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-    out[4 * i + 2] = static_cast<std::uint8_t>(v);
-    out[4 * i + 3] = static_cast<std::uint8_t>(v >> 24);
+  if (width == 0 || rows == 0) return {};
+  // The band is decoded one block row at a time through a small buffer;
+  // short block data is refused by the decoder before anything is written.
+  const std::size_t row_bytes = ((std::size_t{width} + 3) / 4) * block_size(format);
+  const std::size_t block_rows = (std::size_t{rows} + 3) / 4;
+  if (blocks.size() / std::max<std::size_t>(1, row_bytes) < block_rows) {
+    auto failure = decoder(blocks, width, rows, {});
+    return ktx2_error(ErrorKind::Parse, cat("block decode: ", failure.value_or("short block data")));
+  }
+  std::vector<std::uint32_t> texels(std::size_t{width} * 4);
+  const std::size_t limit = out.size() / 4;  // whole texels in the output
+  for (std::size_t br = 0; br < block_rows; ++br) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(4, rows - 4 * br));
+    std::fill(texels.begin(), texels.end(), 0);
+    auto failure = decoder(blocks.subspan(br * row_bytes, row_bytes), width, n, texels);
+    if (failure) return ktx2_error(ErrorKind::Parse, cat("block decode: ", *failure));
+    const std::size_t first = br * 4 * std::size_t{width};
+    const std::size_t count = std::min<std::size_t>(std::size_t{width} * n, limit > first ? limit - first : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t v = texels[i];
+      std::uint8_t* t = out.data() + 4 * (first + i);
+      t[0] = static_cast<std::uint8_t>(v >> 16);
+      t[1] = static_cast<std::uint8_t>(v >> 8);
+      t[2] = static_cast<std::uint8_t>(v);
+      t[3] = static_cast<std::uint8_t>(v >> 24);
+    }
+    if (count < std::size_t{width} * n) break;  // the output slice is full
   }
   return {};
 }
