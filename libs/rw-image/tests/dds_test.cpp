@@ -252,3 +252,15 @@ TEST(DdsHeader, FourCcLabels) {
   EXPECT_EQ(label_four_cc(Bytes{'A', ' ', 'B', 'C'}), "41204243");
   EXPECT_EQ(label_four_cc(Bytes{}), "");
 }
+
+TEST(DdsDecode, TexelBoundIsTestedBeforeTheOutputIsAllocated) {
+  // 32768 x 8196 DXT1 holds all its blocks (128 MiB) but exceeds 16384^2 texels;
+  // the output it would need is 1 GiB.
+  fixture::Dds d;
+  d.width = 32768, d.height = 8196;
+  Bytes file = d.header();
+  file.resize(file.size() + std::size_t{8192} * 2049 * 8);
+  auto r = Dds::parse(file).value().decode();
+  EXPECT_EQ(r.error().kind(), ErrorKind::Limit);
+  EXPECT_EQ(lines(r), (L{"dds", "surface 32768x8196 exceeds the texel bound"}));
+}
