@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "fixture.hpp"
+#include "rw/core/fnv.hpp"
 #include "rw/image/bcn.hpp"
 #include "rw/image/block.hpp"
 
@@ -44,12 +45,6 @@ struct Bc7Writer {
 Rgba px(int r, int g, int b, int a) {
   return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
           static_cast<std::uint8_t>(a)};
-}
-
-std::uint64_t fnv1a(const Bytes& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-  return h;
 }
 
 // xorshift32, as the reference run that produced the digests below.
@@ -282,9 +277,9 @@ TEST(Bc4Bc5, PalettesRoundDownAndChannelsSpread) {
 // Pseudo-random blocks against digests of a reference decoder's output for
 // the same blocks: 32 blocks of each BC7 mode, and BC4 and BC5.
 TEST(Bc4Bc5Bc7, MatchReferenceDecoder) {
-  EXPECT_EQ(fnv1a(decode_level(PixelFormat::bc7(), random_blocks(256, 16, true), 64, 64)), 0xedb8e61c78344ecdull);
-  EXPECT_EQ(fnv1a(decode_level(PixelFormat::bc4(), random_blocks(256, 8, false), 64, 64)), 0x88a3b3977bcfa218ull);
-  EXPECT_EQ(fnv1a(decode_level(PixelFormat::bc5(), random_blocks(256, 16, false), 64, 64)), 0xf95688b7b0f35834ull);
+  EXPECT_EQ(rw_core::fnv1a64(decode_level(PixelFormat::bc7(), random_blocks(256, 16, true), 64, 64)), 0xedb8e61c78344ecdull);
+  EXPECT_EQ(rw_core::fnv1a64(decode_level(PixelFormat::bc4(), random_blocks(256, 8, false), 64, 64)), 0x88a3b3977bcfa218ull);
+  EXPECT_EQ(rw_core::fnv1a64(decode_level(PixelFormat::bc5(), random_blocks(256, 16, false), 64, 64)), 0xf95688b7b0f35834ull);
 }
 
 TEST(Bc4Bc5Bc7, ShortBlockDataFails) {
