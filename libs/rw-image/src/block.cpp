@@ -1,8 +1,8 @@
 #include "rw/image/block.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "internal.hpp"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <tuple>
 
 #include "rw/image/ktx2.hpp"
 #include "rw/image/pixel.hpp"
