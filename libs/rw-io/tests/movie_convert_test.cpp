@@ -113,13 +113,13 @@ TEST(MovieConvert, ConvertsAMovieWithAudioAndCrop) {
                                                   "file:" + input.string(), "-vf", "crop=640:352:0:64", "-threads", "2", "-map",
                                                   "0:v:0", "-c:v", "libx264", "-preset", "slow", "-crf", "23", "-pix_fmt",
                                                   "yuv420p", "-f", "h264"};
-  ASSERT_EQ(args.size(), 2 + expected_head.size() + 1 + 10 + 1);
+  const std::vector<std::string> audio_args = {"-map", "0:a:0", "-ac", "2", "-c:a", "libopus", "-b:a", "320k", "-compression_level", "10", "-f", "ogg"};
+  ASSERT_EQ(args.size(), 2 + expected_head.size() + 1 + audio_args.size() + 1);
   EXPECT_EQ(args[0], "-progress");
   EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.begin() + 2 + static_cast<long>(expected_head.size())), expected_head);
   EXPECT_TRUE(args[26].starts_with("file:" + (out / ".Intro-Movie-final.h264.part-").string())) << args[26];
-  const std::vector<std::string> audio_args = {"-map", "0:a:0", "-c:a", "libopus", "-b:a", "320k", "-compression_level", "10", "-f", "ogg"};
-  EXPECT_EQ(std::vector<std::string>(args.begin() + 27, args.begin() + 37), audio_args);
-  EXPECT_TRUE(args[37].starts_with("file:" + (out / ".Intro-Movie-final.opus.part-").string())) << args[37];
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 27, args.begin() + 39), audio_args);
+  EXPECT_TRUE(args[39].starts_with("file:" + (out / ".Intro-Movie-final.opus.part-").string())) << args[39];
 
   // One rising fraction: the crop pass up to 0.05, the conversion above it, ending at 1.0.
   ASSERT_FALSE(progress.empty());
@@ -277,14 +277,13 @@ TEST(MovieConvert, ProducedSize) {
 }
 
 // The real encoder accepts the argument lists: a padded test pattern with a
-// stereo tone gives the letterbox crop, and the stream pair passes the checks.
-// (The fixed audio bit rate of 320k is more than the Opus encoder takes for a
-// single channel.)
+// mono tone gives the letterbox crop, and the stream pair passes the checks
+// (the audio goes out as two channels at the fixed bit rate).
 TEST(MovieConvert, RealEncoderCropAndStreamPair) {
   RW_REQUIRE_FFMPEG();
   TempDir dir;
   RW_FFMPEG_OR_SKIP("ffv1", {"-f", "lavfi", "-i", "testsrc2=size=640x352:rate=10:duration=1", "-f", "lavfi", "-i",
-                             "sine=frequency=440:duration=1:sample_rate=48000", "-ac", "2", "-vf", "pad=640:480:0:64:black", "-c:v",
+                             "sine=frequency=440:duration=1:sample_rate=48000", "-ac", "1", "-vf", "pad=640:480:0:64:black", "-c:v",
                              "ffv1", "-c:a", "pcm_s16le", "-shortest", (dir / "in put.nut").string()});
   auto t = Transcoder::locate();
   ASSERT_TRUE(t.ok()) << t.error().display();

@@ -131,7 +131,8 @@ Status Transcoder::run_streams(const fs::path& input, const StreamOutputs& outpu
   for (auto& a : video_args(encoder)) args.push_back(std::move(a));
   args.insert(args.end(), {"-f", "h264", encoder_path(outputs.video)});
   if (outputs.audio) {
-    args.insert(args.end(), {"-map", "0:a:0", "-c:a", "libopus", "-b:a", "320k", "-compression_level", "10", "-f", "ogg",
+    // Two channels always: the encoder refuses 320k for a single channel.
+    args.insert(args.end(), {"-map", "0:a:0", "-ac", "2", "-c:a", "libopus", "-b:a", "320k", "-compression_level", "10", "-f", "ogg",
                              encoder_path(*outputs.audio)});
   }
   return run(args, input, "stream pair", stop, progress);
