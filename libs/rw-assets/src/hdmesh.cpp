@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "le_bytes.hpp"
@@ -137,36 +136,18 @@ Result<rw_io::ByteView> accessor_bytes(const Tables& t, std::uint64_t index, std
   return rw_io::ByteView(t.bin).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
 
-// Decodes an accessor's elements of `N` values, each `width` bytes wide.
+// Element `k` of a slice of tightly packed little-endian elements.
 template <class T, std::size_t N>
-Result<std::vector<std::array<T, N>>> read_elements(const Tables& t, std::uint64_t index) {
-  RW_TRY_ASSIGN(auto slice, accessor_bytes(t, index, sizeof(T) * N));
-  std::vector<std::array<T, N>> out(slice.size() / (sizeof(T) * N));
-  std::size_t at = 0;
-  for (auto& element : out)
-    for (auto& value : element) {
-      if constexpr (sizeof(T) == 1) {
-        value = slice[at];
-      } else if constexpr (std::is_floating_point_v<T>) {
-        value = le_f32(slice, at);
-      } else {
-        value = le_u32(slice, at);
-      }
-      at += sizeof(T);
+void decode(rw_io::ByteView slice, std::size_t k, std::array<T, N>& out) {
+  std::size_t at = k * sizeof(T) * N;
+  for (auto& value : out) {
+    if constexpr (sizeof(T) == 1) {
+      value = slice[at];
+    } else {
+      value = le_f32(slice, at);
     }
-  return out;
-}
-
-auto read_vec3(const Tables& t, std::uint64_t i) { return read_elements<float, 3>(t, i); }
-auto read_vec2(const Tables& t, std::uint64_t i) { return read_elements<float, 2>(t, i); }
-auto read_u8x4(const Tables& t, std::uint64_t i) { return read_elements<std::uint8_t, 4>(t, i); }
-auto read_f32x4(const Tables& t, std::uint64_t i) { return read_elements<float, 4>(t, i); }
-Result<std::vector<std::uint32_t>> read_u32(const Tables& t, std::uint64_t i) {
-  RW_TRY_ASSIGN(auto elements, (read_elements<std::uint32_t, 1>(t, i)));
-  std::vector<std::uint32_t> out;
-  out.reserve(elements.size());
-  for (const auto& e : elements) out.push_back(e[0]);
-  return out;
+    at += sizeof(T);
+  }
 }
 
 std::optional<Bounds> source_bounds(const Json& doc) {
@@ -228,28 +209,39 @@ Result<HdSubMesh> read_primitive(const Tables& t, const Json& primitive, const J
   const Json* attributes = member(primitive, "attributes");
   if (attributes == nullptr) return Error(ErrorKind::Schema, "hd glb primitive has no attributes");
   RW_TRY_ASSIGN(auto position_index, attr(*attributes, "POSITION"));
-  RW_TRY_ASSIGN(auto positions, read_vec3(t, position_index));
+  RW_TRY_ASSIGN(auto positions, accessor_bytes(t, position_index, 12));
   RW_TRY_ASSIGN(auto normal_index, attr(*attributes, "NORMAL"));
-  RW_TRY_ASSIGN(auto normals, read_vec3(t, normal_index));
+  RW_TRY_ASSIGN(auto normals, accessor_bytes(t, normal_index, 12));
   RW_TRY_ASSIGN(auto uv_index, attr(*attributes, "TEXCOORD_0"));
-  RW_TRY_ASSIGN(auto uvs, read_vec2(t, uv_index));
+  RW_TRY_ASSIGN(auto uvs, accessor_bytes(t, uv_index, 8));
   RW_TRY_ASSIGN(auto index_accessor, prim_index(primitive));
-  HdSubMesh s;
-  RW_TRY_ASSIGN(s.indices, read_u32(t, index_accessor));
-  if (positions.size() != normals.size() || positions.size() != uvs.size())
+  RW_TRY_ASSIGN(auto indices, accessor_bytes(t, index_accessor, 4));
+  // Each slice was checked to hold whole elements; they decode straight into the submesh.
+  const std::size_t n = positions.size() / 12;
+  if (normals.size() / 12 != n || uvs.size() / 8 != n)
     return Error(ErrorKind::Schema, "hd glb primitive POSITION/NORMAL/TEXCOORD_0 counts differ");
-  s.vertices.resize(positions.size());
-  for (std::size_t i = 0; i < positions.size(); ++i) s.vertices[i] = HdVertex{positions[i], normals[i], uvs[i]};
+  HdSubMesh s;
+  s.indices.resize(indices.size() / 4);
+  for (std::size_t i = 0; i < s.indices.size(); ++i) s.indices[i] = le_u32(indices, 4 * i);
+  s.vertices.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    decode(positions, i, s.vertices[i].position);
+    decode(normals, i, s.vertices[i].normal);
+    decode(uvs, i, s.vertices[i].uv);
+  }
 
   if (is_uint(member(*attributes, "JOINTS_0"))) {
     RW_TRY_ASSIGN(auto joints_index, attr(*attributes, "JOINTS_0"));
     RW_TRY_ASSIGN(auto weights_index, attr(*attributes, "WEIGHTS_0"));
-    RW_TRY_ASSIGN(auto joints, read_u8x4(t, joints_index));
-    RW_TRY_ASSIGN(auto weights, read_f32x4(t, weights_index));
-    if (joints.size() != s.vertices.size() || weights.size() != s.vertices.size())
+    RW_TRY_ASSIGN(auto joints, accessor_bytes(t, joints_index, 4));
+    RW_TRY_ASSIGN(auto weights, accessor_bytes(t, weights_index, 16));
+    if (joints.size() / 4 != n || weights.size() / 16 != n)
       return Error(ErrorKind::Schema, "hd glb skin attribute counts differ from POSITION");
-    auto& skin = s.skin.emplace(joints.size());
-    for (std::size_t i = 0; i < joints.size(); ++i) skin[i] = HdSkin{joints[i], weights[i]};
+    auto& skin = s.skin.emplace(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      decode(joints, i, skin[i].joints);
+      decode(weights, i, skin[i].weights);
+    }
   }
   RW_TRY(check_submesh(s, bones));
   s.texture = texture_of(primitive, materials);
