@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <span>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -37,22 +38,16 @@ constexpr std::uint32_t kUnsignedInt = 5125;
 
 // Per-axis minimum and maximum; NaN coordinates are passed over and an axis
 // that no value reached is 0 on both corners.
-Bounds min_max(const std::vector<HdSubMesh>& submeshes, const HdSubMesh* only = nullptr) {
+Bounds min_max(std::span<const HdSubMesh> submeshes) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   Bounds b{{{inf, inf, inf}, {-inf, -inf, -inf}}};
-  auto take = [&b](const HdSubMesh& s) {
+  for (const auto& s : submeshes)
     for (const auto& v : s.vertices)
       for (std::size_t a = 0; a < 3; ++a) {
         const float c = v.position[a];
         if (c < b[0][a]) b[0][a] = c;
         if (c > b[1][a]) b[1][a] = c;
       }
-  };
-  if (only != nullptr) {
-    take(*only);
-  } else {
-    for (const auto& s : submeshes) take(s);
-  }
   for (std::size_t a = 0; a < 3; ++a)
     if (b[0][a] > b[1][a]) b[0][a] = b[1][a] = 0.0f;
   return b;
@@ -404,7 +399,9 @@ Result<HdMesh> read_glb(rw_io::ByteView bytes) {
 
 Result<std::vector<std::uint8_t>> write_glb(const HdMesh& mesh) {
   const bool skin = skinned(mesh);
-  for (const auto& s : mesh.submeshes) RW_TRY(check_submesh(s, skin ? mesh.bones.size() : 0xFFFF));
+  // Skin data that is not written is not checked either.
+  const std::size_t joint_limit = skin ? mesh.bones.size() : std::numeric_limits<std::size_t>::max();
+  for (const auto& s : mesh.submeshes) RW_TRY(check_submesh(s, joint_limit));
   RW_TRY(check_binary_size(mesh, skin));
 
   Bin bin;
@@ -413,7 +410,7 @@ Result<std::vector<std::uint8_t>> write_glb(const HdMesh& mesh) {
   for (std::size_t i = 0; i < mesh.submeshes.size(); ++i) {
     const HdSubMesh& s = mesh.submeshes[i];
     const auto& v = s.vertices;
-    const Bounds bounds = min_max({}, &s);
+    const Bounds bounds = min_max(std::span(&s, 1));
     Json attributes;
     attributes["POSITION"] = bin.add(pack(v.size(), 12, [&v](LeWriter& w, std::size_t k) { for (float f : v[k].position) w.f32(f); }),
                                      kVertexTarget, kFloat, "VEC3", v.size(), &bounds);
