@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "rw/assets/des.hpp"
@@ -41,6 +43,17 @@ namespace bor {
 std::optional<std::array<float, 3>> vec3(const DesRecord& record);
 }  // namespace bor
 
+// The bones' parent links as a checked forest (several roots are allowed).
+struct BorForest {
+  std::vector<std::optional<std::size_t>> parents;  // one per bone
+  std::vector<std::size_t> roots;                   // ascending
+  std::vector<std::vector<std::size_t>> children;   // one ascending list per bone
+
+  // The forest, or every problem of the links as text lines: bones without
+  // or with a bad F record, each cycle once, and the first unreachable bone.
+  static std::variant<BorForest, std::vector<std::string>> build(const std::vector<BorBone>& bones);
+};
+
 struct BorDocument {
   DesDocument des;  // its root holds a section named "AnimData"
 
@@ -49,6 +62,8 @@ struct BorDocument {
   std::vector<BorBone> bones() const;
   // One entry per section of AnimData; nothing where the name is not quoted.
   std::vector<std::optional<std::string>> bone_names() const;
+  // The forest of bones(); no AnimData section gives an empty forest.
+  std::variant<BorForest, std::vector<std::string>> forest() const;
 };
 
 }  // namespace rw_assets
