@@ -1,0 +1,82 @@
+// Checker and GLSL writer of the WGSL front end: one pass over the syntax
+// tree that resolves names and types (with WGSL's conversion rules and
+// constant evaluation), lays out structs, and writes each declaration's GLSL
+// text; an entry point's GLSL is the texts its functions reach plus a main()
+// that moves its inputs and outputs.
+#include "wgsl/check.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "rw/core/text.hpp"
+#include "wgsl/syntax.hpp"
+#include "wgsl/types.hpp"
+
+namespace rw_gpu::wgsl {
+
+std::string_view stage_name(Stage stage) noexcept {
+  switch (stage) {
+    case Stage::Vertex: return "vertex";
+    case Stage::Fragment: return "fragment";
+    case Stage::Compute: return "compute";
+  }
+  return "vertex";
+}
+
+namespace detail {
+namespace {
+__extension__ typedef __int128 i128;
+#include "wgsl/check_a.inc"
+#include "wgsl/check_h.inc"
+}  // namespace
+#include "wgsl/check_b.inc"
+#include "wgsl/check_c.inc"
+#include "wgsl/check_d.inc"
+#include "wgsl/check_e.inc"
+#include "wgsl/check_f.inc"
+
+Checked::Checked(std::string_view text) : p_(std::make_unique<Program>(text)) {}
+Checked::~Checked() = default;
+const Reflection& Checked::reflection() const { return p_->reflection; }
+Translation Checked::glsl(std::string_view entry_point, const Options& options) const {
+  return p_->glsl(entry_point, options);
+}
+
+}  // namespace detail
+
+namespace {
+rw_core::Error to_error(const detail::CompileFailure& f) {
+  return rw_core::Error(f.unsupported ? rw_core::ErrorKind::Unsupported : rw_core::ErrorKind::Parse,
+                        rw_core::cat("wgsl ", f.loc.line, ":", f.loc.col, ": ", f.message));
+}
+}  // namespace
+
+rw_core::Result<Reflection> reflect(std::string_view text) {
+  try {
+    detail::Checked c(text);
+    return c.reflection();
+  } catch (const detail::CompileFailure& f) {
+    return to_error(f);
+  }
+}
+
+rw_core::Result<Translation> translate(std::string_view text, std::string_view entry_point, const Options& options) {
+  try {
+    detail::Checked c(text);
+    return c.glsl(entry_point, options);
+  } catch (const detail::CompileFailure& f) {
+    return to_error(f);
+  }
+}
+
+}  // namespace rw_gpu::wgsl
