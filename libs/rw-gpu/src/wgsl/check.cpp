@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,6 +68,8 @@ rw_core::Result<Reflection> reflect(std::string_view text) {
     return c.reflection();
   } catch (const detail::CompileFailure& f) {
     return to_error(f);
+  } catch (const std::exception& e) {
+    return rw_core::Error(rw_core::ErrorKind::Internal, rw_core::cat("wgsl: ", e.what()));
   }
 }
 
@@ -76,6 +79,8 @@ rw_core::Result<Translation> translate(std::string_view text, std::string_view e
     return c.glsl(entry_point, options);
   } catch (const detail::CompileFailure& f) {
     return to_error(f);
+  } catch (const std::exception& e) {
+    return rw_core::Error(rw_core::ErrorKind::Internal, rw_core::cat("wgsl: ", e.what()));
   }
 }
 

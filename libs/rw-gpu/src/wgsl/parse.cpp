@@ -331,6 +331,24 @@ class Parser {
     return e;
   }
 
+  // Struct members and function parameters: `@attrs name: type`, separated
+  // by commas, between the two brackets.
+  std::vector<Param> typed_names(std::string_view open, std::string_view close) {
+    std::vector<Param> out;
+    expect(open);
+    while (!eat(close)) {
+      Param p;
+      p.attrs = attrs();
+      p.loc = cur().loc;
+      p.name = ident();
+      expect(":");
+      p.type = type_expr();
+      out.push_back(std::move(p));
+      if (!peek(close)) expect(",");
+    }
+    return out;
+  }
+
   Decl global_decl() {
     Decl d;
     d.attrs = attrs();
@@ -338,33 +356,13 @@ class Parser {
     if (eat_ident("struct")) {
       d.kind = Decl::Struct;
       d.name = ident();
-      expect("{");
-      while (!eat("}")) {
-        Param m;
-        m.attrs = attrs();
-        m.loc = cur().loc;
-        m.name = ident();
-        expect(":");
-        m.type = type_expr();
-        d.members.push_back(std::move(m));
-        if (!peek("}")) expect(",");
-      }
+      d.members = typed_names("{", "}");
       return d;
     }
     if (eat_ident("fn")) {
       d.kind = Decl::Fn;
       d.name = ident();
-      expect("(");
-      while (!eat(")")) {
-        Param p;
-        p.attrs = attrs();
-        p.loc = cur().loc;
-        p.name = ident();
-        expect(":");
-        p.type = type_expr();
-        d.members.push_back(std::move(p));
-        if (!peek(")")) expect(",");
-      }
+      d.members = typed_names("(", ")");
       if (eat("->")) {
         d.ret_attrs = attrs();
         d.ret_type = type_expr();

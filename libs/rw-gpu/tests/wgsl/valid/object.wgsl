@@ -168,3 +168,15 @@ fn vs_sky(@builtin(vertex_index) vi: u32) -> @builtin(position) vec4<f32> {
 fn fs_depth(@builtin(position) p: vec4<f32>) -> @builtin(frag_depth) f32 {
   return p.z;
 }
+
+fn sample_through(t: texture_2d<f32>, s: sampler, uv: vec2<f32>) -> vec4<f32> {
+  let tex = t;
+  return textureSampleBaseClampToEdge(tex, s, uv) + textureGather(1, tex, s, uv);
+}
+
+@fragment
+fn fs_mask(@location(0) uv: vec2<f32>) -> @location(0) vec4<f32> {
+  let smp = s_diffuse;
+  return sample_through(t_diffuse, smp, uv) + textureGather(shadow_map, env_sampler, uv)
+       + textureGatherCompare(shadow_map, shadow_sampler, uv, 0.5);
+}
