@@ -50,6 +50,7 @@ Checked::Checked(std::string_view text) : p_(std::make_unique<Program>(text)) {}
 Checked::~Checked() = default;
 const Reflection& Checked::reflection() const { return p_->reflection; }
 Translation Checked::glsl(std::string_view entry_point, const Options& options) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return p_->glsl(entry_point, options);
 }
 
@@ -60,28 +61,35 @@ rw_core::Error to_error(const detail::CompileFailure& f) {
   return rw_core::Error(f.unsupported ? rw_core::ErrorKind::Unsupported : rw_core::ErrorKind::Parse,
                         rw_core::cat("wgsl ", f.loc.line, ":", f.loc.col, ": ", f.message));
 }
-}  // namespace
 
-rw_core::Result<Reflection> reflect(std::string_view text) {
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
   try {
-    detail::Checked c(text);
-    return c.reflection();
-  } catch (const detail::CompileFailure& f) {
-    return to_error(f);
+    return f();
+  } catch (const detail::CompileFailure& failure) {
+    return to_error(failure);
   } catch (const std::exception& e) {
     return rw_core::Error(rw_core::ErrorKind::Internal, rw_core::cat("wgsl: ", e.what()));
   }
 }
+}  // namespace
+
+rw_core::Result<std::shared_ptr<const detail::Checked>> detail::Checked::check(std::string_view text) {
+  return guarded([&]() -> rw_core::Result<std::shared_ptr<const Checked>> { return std::make_shared<const Checked>(text); });
+}
+
+rw_core::Result<Translation> detail::Checked::translate(std::string_view entry_point, const Options& options) const {
+  return guarded([&]() -> rw_core::Result<Translation> { return glsl(entry_point, options); });
+}
+
+rw_core::Result<Reflection> reflect(std::string_view text) {
+  RW_TRY_ASSIGN(auto checked, detail::Checked::check(text));
+  return checked->reflection();
+}
 
 rw_core::Result<Translation> translate(std::string_view text, std::string_view entry_point, const Options& options) {
-  try {
-    detail::Checked c(text);
-    return c.glsl(entry_point, options);
-  } catch (const detail::CompileFailure& f) {
-    return to_error(f);
-  } catch (const std::exception& e) {
-    return rw_core::Error(rw_core::ErrorKind::Internal, rw_core::cat("wgsl: ", e.what()));
-  }
+  RW_TRY_ASSIGN(auto checked, detail::Checked::check(text));
+  return checked->translate(entry_point, options);
 }
 
 }  // namespace rw_gpu::wgsl

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "rw/core/result.hpp"
 #include "rw/gpu/wgsl/wgsl.hpp"
 
 namespace rw_gpu::wgsl::detail {
@@ -20,8 +22,13 @@ class Checked {
   const Reflection& reflection() const;
   Translation glsl(std::string_view entry_point, const Options& options) const;
 
+  // The same, with failures as errors.
+  static rw_core::Result<std::shared_ptr<const Checked>> check(std::string_view text);
+  rw_core::Result<Translation> translate(std::string_view entry_point, const Options& options) const;
+
  private:
   std::unique_ptr<Program> p_;
+  mutable std::mutex mutex_;  // one GLSL writer at a time
 };
 
 }  // namespace rw_gpu::wgsl::detail

@@ -12,6 +12,7 @@
 #include "rw/core/text.hpp"
 #include "rw/gpu/wgsl/wgsl.hpp"
 #include "rw/io/file.hpp"
+#include "wgsl/check.hpp"
 
 namespace rw_gpu::wgsl {
 
@@ -95,21 +96,35 @@ void dump(const CompiledShader& s, std::uint64_t hash) {
 rw_core::Result<std::shared_ptr<const CompiledShader>> compile(std::string_view text, std::string_view entry_point,
                                                                const Options& options) {
   using Key = std::tuple<std::uint64_t, std::size_t, std::string, bool, bool>;
+  using TextKey = std::pair<std::uint64_t, std::size_t>;
   static std::mutex mutex;
   static std::map<Key, std::shared_ptr<const CompiledShader>> cache;
+  // Checked texts, so that the entry points of one text are checked once.
+  static std::map<TextKey, std::shared_ptr<const detail::Checked>> checked_texts;
+  constexpr std::size_t kCheckedTexts = 8;
   std::uint64_t hash = fnv1a(text);
   Key key{hash, text.size(), std::string(entry_point), options.flip_y, options.optimize};
+  TextKey text_key{hash, text.size()};
+  std::shared_ptr<const detail::Checked> checked;
   {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
+    auto c = checked_texts.find(text_key);
+    if (c != checked_texts.end()) checked = c->second;
   }
-  RW_TRY_ASSIGN(Translation tr, translate(text, entry_point, options));
+  if (!checked) {
+    RW_TRY_ASSIGN(checked, detail::Checked::check(text));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (checked_texts.size() >= kCheckedTexts) checked_texts.erase(checked_texts.begin());
+    checked_texts.emplace(text_key, checked);
+  }
+  RW_TRY_ASSIGN(Translation tr, checked->translate(entry_point, options));
   auto shader = std::make_shared<CompiledShader>();
   shader->entry = std::move(tr.entry);
   shader->glsl = std::move(tr.glsl);
+  shader->structs = checked->reflection().structs;
   RW_TRY_ASSIGN(shader->spirv, to_spirv(shader->glsl, shader->entry.stage, shader->entry.name, options.optimize));
-  if (auto r = reflect(text); r.ok()) shader->structs = r->structs;
   dump(*shader, hash);
   std::lock_guard<std::mutex> lock(mutex);
   return cache.emplace(key, std::move(shader)).first->second;
