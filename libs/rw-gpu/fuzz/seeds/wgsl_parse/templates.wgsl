@@ -1,0 +1,1 @@
+fn f() { let a = array<vec2<f32>, 2>(vec2(1.0), vec2(2.0)); let b = a[0] < a[1]; }

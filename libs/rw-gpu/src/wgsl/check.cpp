@@ -1,0 +1,95 @@
+// Checker and GLSL writer of the WGSL front end: one pass over the syntax
+// tree that resolves names and types (with WGSL's conversion rules and
+// constant evaluation), lays out structs, and writes each declaration's GLSL
+// text; an entry point's GLSL is the texts its functions reach plus a main()
+// that moves its inputs and outputs.
+#include "wgsl/check.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "rw/core/text.hpp"
+#include "wgsl/syntax.hpp"
+#include "wgsl/types.hpp"
+
+namespace rw_gpu::wgsl {
+
+std::string_view stage_name(Stage stage) noexcept {
+  switch (stage) {
+    case Stage::Vertex: return "vertex";
+    case Stage::Fragment: return "fragment";
+    case Stage::Compute: return "compute";
+  }
+  return "vertex";
+}
+
+namespace detail {
+namespace {
+__extension__ typedef __int128 i128;
+#include "wgsl/check_a.inc"
+#include "wgsl/check_h.inc"
+}  // namespace
+#include "wgsl/check_b.inc"
+#include "wgsl/check_c.inc"
+#include "wgsl/check_d.inc"
+#include "wgsl/check_e.inc"
+#include "wgsl/check_f.inc"
+
+Checked::Checked(std::string_view text) : p_(std::make_unique<Program>(text)) {}
+Checked::~Checked() = default;
+const Reflection& Checked::reflection() const { return p_->reflection; }
+Translation Checked::glsl(std::string_view entry_point, const Options& options) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return p_->glsl(entry_point, options);
+}
+
+}  // namespace detail
+
+namespace {
+rw_core::Error to_error(const detail::CompileFailure& f) {
+  return rw_core::Error(f.unsupported ? rw_core::ErrorKind::Unsupported : rw_core::ErrorKind::Parse,
+                        rw_core::cat("wgsl ", f.loc.line, ":", f.loc.col, ": ", f.message));
+}
+
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const detail::CompileFailure& failure) {
+    return to_error(failure);
+  } catch (const std::exception& e) {
+    return rw_core::Error(rw_core::ErrorKind::Internal, rw_core::cat("wgsl: ", e.what()));
+  }
+}
+}  // namespace
+
+rw_core::Result<std::shared_ptr<const detail::Checked>> detail::Checked::check(std::string_view text) {
+  return guarded([&]() -> rw_core::Result<std::shared_ptr<const Checked>> { return std::make_shared<const Checked>(text); });
+}
+
+rw_core::Result<Translation> detail::Checked::translate(std::string_view entry_point, const Options& options) const {
+  return guarded([&]() -> rw_core::Result<Translation> { return glsl(entry_point, options); });
+}
+
+rw_core::Result<Reflection> reflect(std::string_view text) {
+  RW_TRY_ASSIGN(auto checked, detail::Checked::check(text));
+  return checked->reflection();
+}
+
+rw_core::Result<Translation> translate(std::string_view text, std::string_view entry_point, const Options& options) {
+  RW_TRY_ASSIGN(auto checked, detail::Checked::check(text));
+  return checked->translate(entry_point, options);
+}
+
+}  // namespace rw_gpu::wgsl

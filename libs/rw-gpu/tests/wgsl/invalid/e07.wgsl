@@ -1,0 +1,3 @@
+// expect: 3:30 i32 overflow
+
+const big: i32 = 2147483647i + 1i;

@@ -1,0 +1,4 @@
+// expect: 3:3 'break' outside
+fn f() {
+  break;
+}
