@@ -15,17 +15,36 @@ struct Neighbour {
   Cell cell;
 };
 
-// The neighbour of (x, y) in direction d when it exists and lies in the grid.
-std::optional<Neighbour> neighbour(const MapGrid& g, Cell c, Direction d) noexcept {
-  const auto n = c.step(d);
-  if (!n) return std::nullopt;
-  const auto i = g.index_of(n->x, n->y);
-  if (!i) return std::nullopt;
-  return Neighbour{*i, *n};
+constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+// The neighbour of c in direction d (0..7) when it lies in the grid.
+inline std::optional<Neighbour> neighbour(const MapGrid& g, Cell c, Direction d) noexcept {
+  const int nx = c.x + kDx[d];
+  const int ny = c.y + kDy[d];
+  if (nx < 0 || ny < 0 || nx >= g.edge || ny >= g.edge) return std::nullopt;
+  const std::size_t i = static_cast<std::size_t>(ny) * g.edge + static_cast<std::size_t>(nx);
+  if (i >= g.cells.size()) return std::nullopt;
+  return Neighbour{i, Cell{static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny)}};
 }
 
 Cell cell_at(std::size_t i, std::uint16_t edge) noexcept {
   return Cell{static_cast<std::uint16_t>(i % edge), static_cast<std::uint16_t>(i / edge)};
+}
+
+// Floods first in, first out from the cells queued, through path bits;
+// `join` decides (and marks) whether a neighbour reached joins the queue.
+template <class Join>
+void flood_by_path_bits(const MapGrid& g, std::vector<std::size_t>& queue, Join&& join) {
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t i = queue[head];
+    const Cell c = cell_at(i, g.edge);
+    for (Direction d = 0; d < kStraightAndDiagonal; ++d) {
+      if ((g.cells[i].path_bits & (1u << d)) == 0) continue;
+      const auto n = neighbour(g, c, d);
+      if (n && join(n->index)) queue.push_back(n->index);
+    }
+  }
 }
 
 std::uint16_t next_sector(std::uint16_t s) noexcept { return s >= kLastSector ? kLastSector : s + 1; }
@@ -109,9 +128,18 @@ std::uint8_t MapGrid::path_bits_of(std::uint16_t x, std::uint16_t y) const noexc
 }
 
 void MapGrid::recompute_path_bits() {
+  std::vector<std::uint8_t> open(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) open[i] = open_at(i) ? 1 : 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const Cell c = cell_at(i, edge);
-    cells[i].path_bits = path_bits_of(c.x, c.y);
+    std::uint8_t bits = 0;
+    if (open[i] != 0) {
+      const Cell c = cell_at(i, edge);
+      for (Direction d = 0; d < kStraightAndDiagonal; ++d) {
+        const auto n = neighbour(*this, c, d);
+        if (n && open[n->index] != 0) bits = static_cast<std::uint8_t>(bits | (1u << d));
+      }
+    }
+    cells[i].path_bits = bits;
   }
 }
 
@@ -123,17 +151,11 @@ void MapGrid::label_sectors() {
     if (cells[start].sector != 0 || cells[start].path_bits == 0 || cells[start].tile == 0) continue;
     cells[start].sector = label;
     queue.assign(1, start);
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-      const std::size_t i = queue[head];
-      const Cell c = cell_at(i, edge);
-      for (Direction d = 0; d < kStraightAndDiagonal; ++d) {
-        if ((cells[i].path_bits & (1u << d)) == 0) continue;
-        const auto n = neighbour(*this, c, d);
-        if (!n || cells[n->index].sector != 0) continue;
-        cells[n->index].sector = label;
-        queue.push_back(n->index);
-      }
-    }
+    flood_by_path_bits(*this, queue, [&](std::size_t i) {
+      if (cells[i].sector != 0) return false;
+      cells[i].sector = label;
+      return true;
+    });
     label = next_sector(label);
   }
 }
@@ -182,17 +204,11 @@ CellRect MapGrid::relabel_around(Cell low, Cell high) {
       if (!start || visited[*start] || cells[*start].path_bits == 0) continue;
       visited[*start] = true;
       component.assign(1, *start);
-      for (std::size_t head = 0; head < component.size(); ++head) {
-        const std::size_t i = component[head];
-        const Cell c = cell_at(i, edge);
-        for (Direction d = 0; d < kStraightAndDiagonal; ++d) {
-          if ((cells[i].path_bits & (1u << d)) == 0) continue;
-          const auto n = neighbour(*this, c, d);
-          if (!n || visited[n->index]) continue;
-          visited[n->index] = true;
-          component.push_back(n->index);
-        }
-      }
+      flood_by_path_bits(*this, component, [&](std::size_t i) {
+        if (visited[i]) return false;
+        visited[i] = true;
+        return true;
+      });
       std::uint32_t label = 0x10000;
       for (std::size_t i : component) {
         const std::uint16_t s = cells[i].sector;

@@ -19,6 +19,27 @@ bool on_outer_band(Cell c, std::uint16_t edge) noexcept {
   return c.x == 0 || c.y == 0 || c.x + 1u >= edge || c.y + 1u >= edge;
 }
 
+// The steps out of a taken node: its cost (its own current mark's cost when
+// it has one), then every direction whose path bit is set and whose cell
+// lies in the grid off the outer band.
+template <class Step>
+void each_step(const map::MapGrid& grid, const std::vector<Mark>& own, std::uint16_t generation, const Node& node,
+               Step&& step) {
+  std::uint32_t g = node.cost;
+  const Cell c = node.cell;
+  const auto ci = grid.index_of(c.x, c.y);
+  if (ci && own[*ci].generation == generation) g = own[*ci].cost;
+  const std::uint8_t bits = ci ? grid.cells[*ci].path_bits : 0;
+  for (Direction d = 0; d < 8; ++d) {
+    if ((bits & (1u << d)) == 0) continue;
+    const auto n = c.step(d);
+    if (!n || on_outer_band(*n, grid.edge)) continue;
+    const auto ni = grid.index_of(n->x, n->y);
+    if (!ni) continue;
+    step(g, c, d, *n, *ni);
+  }
+}
+
 }  // namespace
 
 Marks Marks::take(std::size_t cells) {
@@ -141,8 +162,7 @@ std::optional<std::vector<Direction>> Search::chain_to_goal(Cell cell) const {
 }
 
 std::optional<std::pair<std::vector<Direction>, std::vector<Direction>>> Search::meet_halves(Cell start, Cell goal,
-                                                                                            bool& stop_after_first) {
-  const std::uint16_t edge = grid_.edge;
+                                                                                             bool& stop_after_first) {
   const auto goal_index = grid_.index_of(goal.x, goal.y);
   const std::uint16_t sector = goal_index ? grid_.cells[*goal_index].sector : 0;
   const std::uint32_t estimate = octile(start, goal);
@@ -164,44 +184,34 @@ std::optional<std::pair<std::vector<Direction>, std::vector<Direction>>> Search:
     std::vector<Mark>& other = *own_marks[1 - s];
     const std::uint32_t other_threshold = sides[1 - s].threshold();
     side.turn([&](const Node& node) {
-      std::uint32_t g = node.cost;
-      const Cell c = node.cell;
-      const auto ci = grid_.index_of(c.x, c.y);
-      if (ci && current(own[*ci])) g = own[*ci].cost;
-      const std::uint8_t bits = ci ? grid_.cells[*ci].path_bits : 0;
-      for (Direction d = 0; d < 8; ++d) {
-        if ((bits & (1u << d)) == 0) continue;
-        const auto n = c.step(d);
-        if (!n || on_outer_band(*n, edge)) continue;
-        const auto ni = grid_.index_of(n->x, n->y);
-        if (!ni) continue;
-        Mark& mine = own[*ni];
-        if (current(mine) && g >= mine.cost) continue;
-        const map::CellState& state = grid_.cells[*ni];
-        if (state.sector != sector || state.path_bits == 0) continue;
-        const std::uint32_t g2 = g + enter_cost(*ni, d, *n);
+      each_step(grid_, own, gen, node, [&](std::uint32_t g, Cell c, Direction d, Cell n, std::size_t ni) {
+        Mark& mine = own[ni];
+        if (current(mine) && g >= mine.cost) return;
+        const map::CellState& state = grid_.cells[ni];
+        if (state.sector != sector || state.path_bits == 0) return;
+        const std::uint32_t g2 = g + enter_cost(ni, d, n);
         if (current(mine)) {
           if (g2 < mine.cost) mine = Mark{g2, gen, d};
-          continue;
+          return;
         }
-        if (current(other[*ni])) {
-          const std::uint32_t total = g2 + other[*ni].cost;
+        if (current(other[ni])) {
+          const std::uint32_t total = g2 + other[ni].cost;
           if (total < best) {
             best = total;
-            meeting = Meeting{s, c, d, *n};
+            meeting = Meeting{s, c, d, n};
           }
           if (meets == 0) {
-            meets = *n == goal ? kMeetLimit : 1;
+            meets = n == goal ? kMeetLimit : 1;
           } else if (meets < kMeetLimit) {
             ++meets;
           }
-          continue;
+          return;
         }
-        const std::uint32_t h2 = octile(*n, targets[s]);
-        if (meets != 0 && (saturating_add(g2, other_threshold) >= best || g2 + h2 >= best)) continue;
+        const std::uint32_t h2 = octile(n, targets[s]);
+        if (meets != 0 && (saturating_add(g2, other_threshold) >= best || g2 + h2 >= best)) return;
         mine = Mark{g2, gen, d};
-        side.append(Node{g2, h2, *n});
-      }
+        side.append(Node{g2, h2, n});
+      });
     });
   };
 
@@ -257,7 +267,6 @@ RouteOutcome Search::run_goals(Cell start, Cell centre, const GoalSet& goals, st
   const std::uint16_t sector = si ? grid_.cells[*si].sector : 0;
   if (!goals.has_sector(sector)) return RouteOutcome::no_route();
 
-  const std::uint16_t edge = grid_.edge;
   const std::uint16_t gen = marks_.generation;
   std::vector<Mark>& own = marks_.from_start;
   Side side(Node{kOriginCost, octile(start, centre), start});
@@ -268,45 +277,35 @@ RouteOutcome Search::run_goals(Cell start, Cell centre, const GoalSet& goals, st
   std::optional<Cell> goal;
   while (!side.empty()) {
     side.turn([&](const Node& node) {
-      std::uint32_t g = node.cost;
-      const Cell c = node.cell;
-      const auto ci = grid_.index_of(c.x, c.y);
-      if (ci && current(own[*ci])) g = own[*ci].cost;
-      const std::uint8_t bits = ci ? grid_.cells[*ci].path_bits : 0;
-      for (Direction d = 0; d < 8; ++d) {
-        if ((bits & (1u << d)) == 0) continue;
-        const auto n = c.step(d);
-        if (!n || on_outer_band(*n, edge)) continue;
-        const auto ni = grid_.index_of(n->x, n->y);
-        if (!ni) continue;
-        const map::CellState& state = grid_.cells[*ni];
-        Mark& mine = own[*ni];
-        if (goals.contains(*n)) {
-          if (state.sector != sector || state.path_bits == 0) continue;
-          const std::uint32_t g2 = g + enter_cost(*ni, d, *n);
+      each_step(grid_, own, gen, node, [&](std::uint32_t g, Cell, Direction d, Cell n, std::size_t ni) {
+        const map::CellState& state = grid_.cells[ni];
+        Mark& mine = own[ni];
+        if (goals.contains(n)) {
+          if (state.sector != sector || state.path_bits == 0) return;
+          const std::uint32_t g2 = g + enter_cost(ni, d, n);
           reached = true;
           if (g2 < best) {
             mine = Mark{g2, gen, d};
             best = g2;
-            goal = *n;
+            goal = n;
           }
-          continue;
+          return;
         }
-        if (current(mine) && g >= mine.cost) continue;
-        if (state.sector != sector || state.path_bits == 0) continue;
-        const std::uint32_t g2 = g + enter_cost(*ni, d, *n);
+        if (current(mine) && g >= mine.cost) return;
+        if (state.sector != sector || state.path_bits == 0) return;
+        const std::uint32_t g2 = g + enter_cost(ni, d, n);
         if (current(mine)) {
           if (g2 < mine.cost) mine = Mark{g2, gen, d};
-          continue;
+          return;
         }
-        const std::uint32_t h2 = octile(*n, centre);
+        const std::uint32_t h2 = octile(n, centre);
         if (reached) {
           const std::uint32_t ahead = g2 + h2 > radius ? g2 + h2 - radius : 0;
-          if (saturating_add(g2, side.next_min()) >= best || ahead >= best) continue;
+          if (saturating_add(g2, side.next_min()) >= best || ahead >= best) return;
         }
         mine = Mark{g2, gen, d};
-        side.append(Node{g2, h2, *n});
-      }
+        side.append(Node{g2, h2, n});
+      });
     });
   }
   if (!goal) return RouteOutcome::no_route();
