@@ -54,6 +54,7 @@ void BM_QuadUpdate(benchmark::State& state) {
   }
   state.counters["nodes"] = static_cast<double>(tree.nodes.size());
 }
-BENCHMARK(BM_QuadUpdate)->Arg(1024)->Arg(4096)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuadUpdate)->Arg(1024)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuadUpdate)->Arg(4096)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -101,18 +101,6 @@ void Side::advance(std::uint32_t total) noexcept {
   }
 }
 
-template <class Expand>
-void Side::turn(Expand&& expand) {
-  const Node node = queue_[head_];
-  const std::uint32_t t = node.total();
-  // Put off: 3 * (threshold + threshold / 8) + 3, in the queue's u32 arithmetic.
-  if (t > 3u * (threshold_ + threshold_ / 8) + 3u) {
-    append(node);
-  } else {
-    expand(node);
-  }
-  advance(t);
-}
 
 // ---- the search ---------------------------------------------------------
 

@@ -270,3 +270,32 @@ TEST(PathSearch, ReusedMarksNeverChangeAResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathQueue, BandsDeferAndOverwrite) {
+  using path::Node;
+  std::vector<std::uint32_t> expanded;
+  path::Side side(Node{2, 10, {0, 0}});
+  EXPECT_EQ(side.threshold(), 12u);
+  side.turn([&](const Node& n) {
+    expanded.push_back(n.total());
+    side.append(Node{10, 10, {1, 0}});   // 20
+    side.append(Node{10, 90, {2, 0}});   // 100: put off while the threshold is 20
+    side.append(Node{10, 40, {3, 0}});   // 50
+  });
+  // The first band ended: the next threshold is the smallest total appended.
+  EXPECT_EQ(side.threshold(), 20u);
+  EXPECT_EQ(side.next_min(), path::kUnsetCost);
+  while (!side.empty()) side.turn([&](const Node& n) { expanded.push_back(n.total()); });
+  // 100 > 3 * (20 + 2) + 3 went round once more, then passed in the next band.
+  EXPECT_EQ(expanded, (std::vector<std::uint32_t>{12, 20, 50, 100}));
+
+  // Appending without room: once the tail comes round to the head the side
+  // counts as empty.
+  path::Side full(Node{2, 0, {0, 0}});
+  for (std::uint32_t i = 1; i < path::kQueueSize; ++i) full.append(Node{i, 0, {0, 0}});
+  EXPECT_TRUE(full.empty());
+}
+
+}  // namespace

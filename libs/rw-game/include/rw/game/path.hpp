@@ -74,6 +74,19 @@ class Side {
   std::uint32_t next_min_ = kUnsetCost;
 };
 
+template <class Expand>
+void Side::turn(Expand&& expand) {
+  const Node node = queue_[head_];
+  const std::uint32_t t = node.total();
+  // Put off: 3 * (threshold + threshold / 8) + 3, in the queue's u32 arithmetic.
+  if (t > 3u * (threshold_ + threshold_ / 8) + 3u) {
+    append(node);
+  } else {
+    expand(node);
+  }
+  advance(t);
+}
+
 // Outcome of a route search.
 struct RouteOutcome {
   enum class Kind : std::uint8_t { RouteFound, AtGoal, NoRoute };
