@@ -1,4 +1,4 @@
-// The pure pieces around the grid path search: goal sets (a ring of cells
+// The small pure parts around the grid path search: goal sets (a ring of cells
 // around a centre, or the cells within a radius), the occupant kinds of
 // route planning, and the packing of a route into a PathCode.
 #pragma once
