@@ -17,10 +17,12 @@ void LuaClosure::each_ref(value::RefSink& sink) const {
 void LuaClosure::clear_refs() { std::vector<Value>().swap(captured_); }
 
 LuaResult<std::vector<Value>> LuaClosure::call(State& state, std::span<const Value> args) {
+  const StackBase stack_base;
   RW_TRY(state.enter_call());
-  // Keep the prototype alive even if the body drops the last reference to
-  // this closure.
-  const std::shared_ptr<const ast::FunctionProto> proto = proto_;
+  // Callers hold a reference to the closure while it runs (call_value does),
+  // and clearing a closure's values leaves its prototype, so the prototype
+  // outlives the call.
+  const ast::FunctionProto* proto = proto_.get();
   state.call_stack.push_back(vm::CallStackFrame{proto->source, proto->name, proto->line, 0});
 
   auto run = [&]() -> LuaResult<std::vector<Value>> {

@@ -21,6 +21,18 @@ using SK = Stat::Kind;
 
 constexpr std::uint64_t kSlotBytes = 48;
 
+thread_local std::uintptr_t t_stack_base = 0;
+
+std::uintptr_t stack_here() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+
+LuaStatus check_stack() {
+  const std::uintptr_t here = stack_here();
+  if (t_stack_base != 0 && here < t_stack_base && t_stack_base - here > kNativeStackBudget) {
+    return LuaError::memory("stack overflow (native stack exhausted)");
+  }
+  return {};
+}
+
 void set_line(State& state, std::uint32_t line) {
   if (!state.call_stack.empty()) state.call_stack.back().current_line = line;
 }
@@ -38,6 +50,12 @@ Value read_var(const State& state, const Machine& m, const VarRef& ref) {
   return Value();
 }
 
+// The name of a global variable expression, without copying it.
+std::optional<std::string_view> global_name(const Expr& e) {
+  if (e.kind == EK::Var && e.var.kind == VarRef::Kind::Global && e.var.name) return e.var.name->view();
+  return std::nullopt;
+}
+
 LuaResult<double> for_number(const Value& v, std::string_view label) {
   if (auto x = v.as_number()) return *x;
   return LuaError::runtime(rw_core::cat("attempt to perform arithmetic on a ", v.type_name(), " value (", label, ")"));
@@ -52,8 +70,7 @@ LuaResult<std::vector<Value>> eval_call(State& state, Machine& m, const Expr& e)
     return call_value(state, f, std::move(args));
   }
   RW_TRY_ASSIGN(Value obj, eval_one(state, m, *e.a));
-  const auto name = describe_lvalue(*e.a);
-  RW_TRY_ASSIGN(Value method, index_get(state, obj, Value(e.str), name));
+  RW_TRY_ASSIGN(Value method, index_get(state, obj, Value(e.str), global_name(*e.a)));
   args.reserve(e.args.size() + 1);
   args.push_back(std::move(obj));
   RW_TRY(eval_list(state, m, e.args, args));
@@ -192,10 +209,10 @@ LuaResult<Flow> exec_stat(State& state, Machine& m, const Stat& s, std::uint32_t
     }
     case SK::Do: return exec_block(state, m, s.body);
     case SK::If: {
-      for (const auto& [cond, body] : s.clauses) {
+      for (const ast::Clause& clause : s.clauses) {
         set_line(state, line);
-        RW_TRY_ASSIGN(Value c, eval_one(state, m, cond));
-        if (truthy(c)) return exec_block(state, m, body);
+        RW_TRY_ASSIGN(Value c, eval_one(state, m, clause.cond));
+        if (truthy(c)) return exec_block(state, m, clause.body);
       }
       if (s.else_body) return exec_block(state, m, *s.else_body);
       return Flow::normal();
@@ -309,7 +326,19 @@ LuaResult<Res> eval(State& state, Machine& machine, const ast::Expr& expr) {
   return r;
 }
 
+StackBase::StackBase() {
+  if (t_stack_base == 0) {
+    t_stack_base = stack_here();
+    owner_ = true;
+  }
+}
+
+StackBase::~StackBase() {
+  if (owner_) t_stack_base = 0;
+}
+
 LuaResult<Value> eval_one(State& state, Machine& m, const ast::Expr& e) {
+  RW_TRY(check_stack());
   switch (e.kind) {
     case EK::Nil: return Value();
     case EK::Number: return Value::number(e.number);
@@ -325,7 +354,7 @@ LuaResult<Value> eval_one(State& state, Machine& m, const ast::Expr& e) {
         Value v = obj.table_ptr()->raw_get(key);
         if (!v.is_nil()) return v;
       }
-      return index_get(state, obj, std::move(key), describe_lvalue(*e.a));
+      return index_get(state, obj, std::move(key), global_name(*e.a));
     }
     case EK::Function: return make_closure(state, m, e.func);
     case EK::Table: return construct(state, m, e);
@@ -407,9 +436,7 @@ LuaStatus assign(State& state, Machine& m, const ast::Expr& target, Value value)
 }
 
 std::optional<std::string> describe_lvalue(const ast::Expr& expr) {
-  if (expr.kind == EK::Var && expr.var.kind == VarRef::Kind::Global && expr.var.name) {
-    return std::string(expr.var.name->view());
-  }
+  if (auto name = global_name(expr)) return std::string(*name);
   return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,19 +30,33 @@ template <class T>
 using R = LuaResult<T>;
 
 struct FuncState {
-  std::vector<std::vector<std::pair<std::string, std::uint32_t>>> scopes;
+  // The names each open scope declared, innermost last.
+  std::vector<std::vector<std::string>> scopes;
+  // The slots of the active locals by name, the latest declaration last.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> slots;
   std::vector<std::pair<std::string, VarRef>> upvalues;
   std::string name;
   std::uint32_t active = 0;
 
   // The slot of the innermost active local of that name.
-  std::optional<std::uint32_t> find(std::string_view n) const {
-    for (auto s = scopes.rbegin(); s != scopes.rend(); ++s) {
-      for (auto e = s->rbegin(); e != s->rend(); ++e) {
-        if (e->first == n) return e->second;
-      }
+  std::optional<std::uint32_t> find(const std::string& n) const {
+    auto it = slots.find(n);
+    if (it == slots.end()) return std::nullopt;
+    return it->second.back();
+  }
+  void declare(std::string n) {
+    slots[n].push_back(active++);
+    scopes.back().push_back(std::move(n));
+  }
+  void close_scope() {
+    const auto n = static_cast<std::uint32_t>(scopes.back().size());
+    active = active >= n ? active - n : 0;
+    for (const std::string& local : scopes.back()) {
+      auto it = slots.find(local);
+      it->second.pop_back();
+      if (it->second.empty()) slots.erase(it);
     }
-    return std::nullopt;
+    scopes.pop_back();
   }
 };
 
@@ -158,17 +174,8 @@ class Parser {
 
   FuncState& fs() { return funcs_.back(); }
   void enter_block() { fs().scopes.emplace_back(); }
-  void leave_block() {
-    FuncState& f = fs();
-    const auto n = static_cast<std::uint32_t>(f.scopes.back().size());
-    f.active = f.active >= n ? f.active - n : 0;
-    f.scopes.pop_back();
-  }
-  void declare_local(std::string name) {
-    FuncState& f = fs();
-    f.scopes.back().emplace_back(std::move(name), f.active);
-    ++f.active;
-  }
+  void leave_block() { fs().close_scope(); }
+  void declare_local(std::string name) { fs().declare(std::move(name)); }
 
   R<VarRef> resolve_name(const std::string& name, std::uint32_t at);
   R<VarRef> resolve_upvalue(const std::string& name, std::uint32_t at);
@@ -352,7 +359,7 @@ R<Stat> Parser::stat_if(std::uint32_t at) {
     enter_block();
     RW_TRY_ASSIGN(Block body, block());
     leave_block();
-    s.clauses.emplace_back(std::move(cond), std::move(body));
+    s.clauses.push_back(ast::Clause{std::move(cond), std::move(body)});
   } while (accept(Tok::Elseif));
   if (accept(Tok::Else)) {
     enter_block();
@@ -445,8 +452,7 @@ R<std::shared_ptr<const ast::FunctionProto>> Parser::function_body(std::optional
   f.name = name ? detail::utf8_lossy(*name) : rw_core::cat("function@", at);
   f.scopes.emplace_back();
   if (method) {
-    f.scopes.back().emplace_back("self", 0);
-    f.active = 1;
+    f.declare("self");
     proto->params.push_back(value::lstr("self"));
   }
   funcs_.push_back(std::move(f));

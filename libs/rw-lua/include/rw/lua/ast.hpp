@@ -73,6 +73,12 @@ struct Expr {
   UnOp unop() const { return static_cast<UnOp>(op); }
 };
 
+// One `if` or `elseif` clause.
+struct Clause {
+  Expr cond;
+  Block body;
+};
+
 struct Stat {
   enum class Kind : std::uint8_t {
     Call, Assign, Do, While, Repeat, If, NumericFor, GenericFor, Function, Local, Return, Break
@@ -86,7 +92,7 @@ struct Stat {
   std::vector<Expr> exprs;
   std::vector<LStr> names;  // Local, GenericFor; NumericFor: the variable
   Block body;               // Do, While, Repeat, NumericFor, GenericFor
-  std::vector<std::pair<Expr, Block>> clauses;  // If
+  std::vector<Clause> clauses;                  // If
   std::optional<Block> else_body;               // If
   std::shared_ptr<const FunctionProto> func;    // Function
 };

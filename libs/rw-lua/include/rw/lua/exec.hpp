@@ -2,6 +2,7 @@
 // one function activation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,5 +61,24 @@ inline Value str_ref(std::string_view bytes) { return Value::str(bytes); }
 LuaStatus set_charged(State& state, Table& table, const Value& key, Value value);
 // The step of a numeric for as a number.
 LuaResult<double> as_number(const Value& v);
+
+// Native stack that nested classic evaluation may use on one thread before
+// it fails with the memory error "stack overflow (native stack exhausted)".
+// The parser bounds nesting per function; this bounds the product of
+// nesting and call depth, whatever the frame sizes of the build.
+inline constexpr std::size_t kNativeStackBudget = std::size_t{3} << 20;
+
+// Marks the outermost classic activation of a thread as the base from which
+// native stack use is measured; nested marks change nothing.
+class StackBase {
+ public:
+  StackBase();
+  ~StackBase();
+  StackBase(const StackBase&) = delete;
+  StackBase& operator=(const StackBase&) = delete;
+
+ private:
+  bool owner_ = false;
+};
 
 }  // namespace rw_lua::interp
