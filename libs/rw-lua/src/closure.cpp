@@ -1,8 +1,8 @@
 #include "rw/lua/closure.hpp"
 
-#include "rw/core/result.hpp"
-
 #include <utility>
+
+#include "rw/core/result.hpp"
 
 namespace rw_lua::interp {
 

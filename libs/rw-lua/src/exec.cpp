@@ -106,6 +106,29 @@ LuaResult<Value> construct(State& state, Machine& m, const Expr& e) {
 
 LuaResult<Flow> exec_stats(State& state, Machine& m, const ast::Block& block);
 
+// Runs a loop whose iterations `next` prepares: it pushes the loop's
+// variables and answers false when the loop is over. Each iteration charges
+// one step; the body's and the variables' slots go when it ends.
+template <class Next>
+LuaResult<Flow> run_loop(State& state, Machine& m, const ast::Block& body, Next&& next) {
+  ++m.loops;
+  const std::size_t mark = m.locals.size();
+  for (;;) {
+    RW_TRY(state.charge_step());
+    if (!next()) break;
+    RW_TRY_ASSIGN(Flow flow, exec_block(state, m, body));
+    cut(m, mark);
+    if (flow.kind == Flow::Kind::Break) break;
+    if (flow.kind == Flow::Kind::Return) {
+      --m.loops;
+      return flow;
+    }
+  }
+  cut(m, mark);
+  --m.loops;
+  return Flow::normal();
+}
+
 LuaResult<Flow> exec_numeric_for(State& state, Machine& m, const Stat& s) {
   RW_TRY_ASSIGN(Value start_v, eval_one(state, m, s.exprs[0]));
   RW_TRY_ASSIGN(Value limit_v, eval_one(state, m, s.exprs[1]));
@@ -117,24 +140,15 @@ LuaResult<Flow> exec_numeric_for(State& state, Machine& m, const Stat& s) {
   RW_TRY_ASSIGN(const double limit, for_number(limit_v, "'for' limit"));
   RW_TRY_ASSIGN(const double step, as_number(step_v));
   if (step == 0) return LuaError::runtime("'for' step is zero");
-  ++m.loops;
-  const std::size_t mark = m.locals.size();
-  for (;;) {
-    RW_TRY(state.charge_step());
-    if (step > 0 ? v > limit : v < limit) break;
+  bool first = true;
+  return run_loop(state, m, s.body, [&] {
+    // The counter is accumulated, not recomputed from the iteration count.
+    if (!first) v += step;
+    first = false;
+    if (step > 0 ? v > limit : v < limit) return false;
     m.locals.push_back(Value::number(v));
-    RW_TRY_ASSIGN(Flow flow, exec_block(state, m, s.body));
-    cut(m, mark);
-    if (flow.kind == Flow::Kind::Break) break;
-    if (flow.kind == Flow::Kind::Return) {
-      --m.loops;
-      return flow;
-    }
-    v += step;
-  }
-  cut(m, mark);
-  --m.loops;
-  return Flow::normal();
+    return true;
+  });
 }
 
 LuaResult<Flow> exec_generic_for(State& state, Machine& m, const Stat& s) {
@@ -145,14 +159,12 @@ LuaResult<Flow> exec_generic_for(State& state, Machine& m, const Stat& s) {
   }
   if (!object.is_table()) return LuaError::runtime("`for' table must be a table");
   const Rc<Table> table = object.table();
-  ++m.loops;
-  const std::size_t mark = m.locals.size();
   Value prev;
   bool started = false;
-  for (;;) {
-    RW_TRY(state.charge_step());
+  return run_loop(state, m, s.body, [&] {
+    // Ends at the last pair, or when the previous key is no longer live.
     Table::Next next = table->raw_next(started ? &prev : nullptr);
-    if (next.outcome != Table::NextOutcome::Pair) break;
+    if (next.outcome != Table::NextOutcome::Pair) return false;
     started = true;
     prev = next.key;
     m.locals.push_back(std::move(next.key));
@@ -160,17 +172,8 @@ LuaResult<Flow> exec_generic_for(State& state, Machine& m, const Stat& s) {
     // parser gave them.
     if (s.names.size() >= 2) m.locals.push_back(std::move(next.value));
     for (std::size_t i = 2; i < s.names.size(); ++i) m.locals.emplace_back();
-    RW_TRY_ASSIGN(Flow flow, exec_block(state, m, s.body));
-    cut(m, mark);
-    if (flow.kind == Flow::Kind::Break) break;
-    if (flow.kind == Flow::Kind::Return) {
-      --m.loops;
-      return flow;
-    }
-  }
-  cut(m, mark);
-  --m.loops;
-  return Flow::normal();
+    return true;
+  });
 }
 
 LuaResult<Flow> exec_stat(State& state, Machine& m, const Stat& s, std::uint32_t line) {

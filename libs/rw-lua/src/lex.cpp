@@ -59,12 +59,6 @@ class Lexer {
   void newline() {
     if (line_ < std::numeric_limits<std::uint32_t>::max()) ++line_;
   }
-  // Consumes bytes up to `end`, counting the line feeds among them.
-  void advance_to(std::size_t end) {
-    for (; pos_ < end; ++pos_) {
-      if (src_[pos_] == '\n') newline();
-    }
-  }
 
   LuaStatus comment();
   LuaStatus long_string();

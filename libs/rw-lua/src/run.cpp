@@ -1,6 +1,5 @@
 #include "rw/lua/run.hpp"
 
-
 #include "rw/core/result.hpp"
 #include "rw/lua/closure.hpp"
 #include "rw/lua/num.hpp"

@@ -1,2 +1,0 @@
-function f() print("never") end
-o:m(f())

@@ -1,3 +1,0 @@
-x = 1
-if x then
-  y = 2

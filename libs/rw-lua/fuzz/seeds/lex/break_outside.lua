@@ -1,2 +1,0 @@
-function f() break end
-while 1 do f() end

@@ -1,1 +1,0 @@
-for i = "x", 2 do end

@@ -1,3 +1,0 @@
-local t = {}
-print(t.missing)
-print(x.y)

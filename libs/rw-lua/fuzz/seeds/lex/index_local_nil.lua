@@ -1,2 +1,0 @@
-local x
-print(x.y)
