@@ -387,6 +387,10 @@ LuaResult<Value> eval_one(State& state, Machine& m, const ast::Expr& e) {
           case BinOp::Sub: return Value::number(x - y);
           case BinOp::Mul: return Value::number(x * y);
           case BinOp::Div: return Value::number(x / y);
+          case BinOp::Lt: return classic_bool(x < y);
+          case BinOp::Gt: return classic_bool(x > y);
+          case BinOp::Le: return classic_bool(x <= y);
+          case BinOp::Ge: return classic_bool(x >= y);
           default: break;
         }
       }
