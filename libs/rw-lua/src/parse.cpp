@@ -66,11 +66,6 @@ Expr make(Expr::Kind k) {
   return e;
 }
 
-Expr str_expr(std::string_view bytes) {
-  Expr e = make(Expr::Kind::Str);
-  e.str = value::lstr(bytes);
-  return e;
-}
 
 std::unique_ptr<Expr> boxed(Expr e) { return std::make_unique<Expr>(std::move(e)); }
 
@@ -172,6 +167,18 @@ class Parser {
     return n;
   }
 
+  // One shared string per distinct name or literal of the chunk.
+  LStr intern(std::string_view bytes) {
+    auto [it, inserted] = interned_.try_emplace(std::string(bytes));
+    if (inserted) it->second = value::lstr(bytes);
+    return it->second;
+  }
+  Expr str_expr(std::string_view bytes) {
+    Expr e = make(Expr::Kind::Str);
+    e.str = intern(bytes);
+    return e;
+  }
+
   FuncState& fs() { return funcs_.back(); }
   void enter_block() { fs().scopes.emplace_back(); }
   void leave_block() { fs().close_scope(); }
@@ -210,6 +217,7 @@ class Parser {
   LStr source_;
   std::vector<FuncState> funcs_;
   unsigned depth_ = 0;
+  std::unordered_map<std::string, LStr> interned_;
 };
 
 R<VarRef> Parser::resolve_name(const std::string& name, std::uint32_t at) {
@@ -217,7 +225,7 @@ R<VarRef> Parser::resolve_name(const std::string& name, std::uint32_t at) {
   for (std::size_t i = 0; i + 1 < funcs_.size(); ++i) {
     if (funcs_[i].find(name)) return err_at("cannot access a variable in outer scope", name, at);
   }
-  return VarRef::global(value::lstr(name));
+  return VarRef::global(intern(name));
 }
 
 R<VarRef> Parser::resolve_upvalue(const std::string& name, std::uint32_t at) {
@@ -225,7 +233,7 @@ R<VarRef> Parser::resolve_upvalue(const std::string& name, std::uint32_t at) {
     if (fs().find(name)) return err_at("upvalue must be global or local to immediately outer scope", name, at);
     return err_at("cannot access upvalue in main", name, at);
   }
-  VarRef origin = VarRef::global(value::lstr(name));
+  VarRef origin = VarRef::global(intern(name));
   if (auto slot = funcs_[funcs_.size() - 2].find(name)) {
     origin = VarRef::local(*slot);
   } else {
@@ -309,7 +317,7 @@ R<Stat> Parser::statement() {
         RW_TRY_ASSIGN(s.exprs, expr_list());
       }
       for (auto& n : names) {
-        s.names.push_back(value::lstr(n));
+        s.names.push_back(intern(n));
         declare_local(std::move(n));
       }
       return s;
@@ -388,7 +396,7 @@ R<Stat> Parser::stat_for(std::uint32_t at) {
     }
     RW_TRY(expect(Tok::Do));
     enter_block();
-    s.names.push_back(value::lstr(first));
+    s.names.push_back(intern(first));
     declare_local(std::move(first));
     RW_TRY_ASSIGN(s.body, block());
     leave_block();
@@ -406,7 +414,7 @@ R<Stat> Parser::stat_for(std::uint32_t at) {
   RW_TRY_ASSIGN(s.exprs, expr_list());
   RW_TRY(expect(Tok::Do));
   for (auto& n : names) {
-    s.names.push_back(value::lstr(n));
+    s.names.push_back(intern(n));
     declare_local(std::move(n));
   }
   RW_TRY_ASSIGN(s.body, block());
@@ -465,7 +473,7 @@ R<std::shared_ptr<const ast::FunctionProto>> Parser::function_body(std::optional
         break;
       }
       RW_TRY_ASSIGN(std::string p, expect_name());
-      proto->params.push_back(value::lstr(p));
+      proto->params.push_back(intern(p));
       declare_local(std::move(p));
     } while (accept(Tok::Comma));
   }
@@ -677,7 +685,7 @@ R<Expr> Parser::suffixes(Expr e, bool upval, std::uint32_t first_line,
         advance();
         RW_TRY_ASSIGN(std::string name, expect_name());
         next = make(Expr::Kind::MethodCall);
-        next.str = value::lstr(name);
+        next.str = intern(name);
         RW_TRY_ASSIGN(next.args, call_args_after_colon(upval, first_line));
         next.a = boxed(std::move(e));
         break;
@@ -738,7 +746,7 @@ R<Expr> Parser::table_constructor() {
       RW_TRY(expect(Tok::Assign));
     } else if (is_record) {
       f.kind = Field::Kind::Named;
-      f.name = value::lstr(cur().token.text);
+      f.name = intern(cur().token.text);
       advance();
       advance();
     }
