@@ -2,12 +2,12 @@
 // and statements and calls per second on small programs. When a `lua5.1`
 // program is on the PATH, each small program is also timed in it (the
 // script times itself with os.clock) and the ratio is reported as the
-// counter "vs_lua51" (our time / its time; below 1 means faster).
+// counter "vs_lua51" (our processor time / its processor time; below 1
+// means faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -78,11 +78,10 @@ const Program kPrograms[] = {
      57313},
 };
 
-// Seconds the program takes in lua5.1, or a negative value when it cannot
-// be run.
+// Processor seconds the program takes in lua5.1, or a negative value when
+// it cannot be run. Measured right after our own run, so that both see the
+// same machine load.
 double reference_seconds(const Program& p) {
-  static std::map<std::string, double> cache;
-  if (auto it = cache.find(p.name); it != cache.end()) return it->second;
   const std::string path = std::string("/tmp/rw_classic_bench_") + p.name + ".lua";
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     const std::string body = std::string("local t0 = os.clock()\nfor rep = 1, 5 do\n") + p.text +
@@ -90,7 +89,7 @@ double reference_seconds(const Program& p) {
     std::fwrite(body.data(), 1, body.size(), f);
     std::fclose(f);
   } else {
-    return cache[p.name] = -1;
+    return -1;
   }
   double secs = -1;
   if (FILE* pipe = popen(("lua5.1 " + path + " 2>/dev/null").c_str(), "r")) {
@@ -98,7 +97,7 @@ double reference_seconds(const Program& p) {
     if (std::fgets(buf, sizeof buf, pipe)) secs = std::strtod(buf, nullptr);
     if (pclose(pipe) != 0) secs = -1;
   }
-  return cache[p.name] = secs;
+  return secs;
 }
 
 void BM_Classic(benchmark::State& st, const Program* p) {
@@ -106,9 +105,10 @@ void BM_Classic(benchmark::State& st, const Program* p) {
   double total = 0;
   for (auto _ : st) {
     State state;
-    const auto t0 = std::chrono::steady_clock::now();
+    // Processor time, as the reference's os.clock measures it.
+    const std::clock_t t0 = std::clock();
     auto r = run(state, p->name, p->text);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    total += static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
     if (!r.ok()) st.SkipWithError(r.error().message().c_str());
     steps += state.steps_used;
   }
