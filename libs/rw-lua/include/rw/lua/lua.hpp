@@ -1,8 +1,16 @@
-// The Lua runtime: errors, number text, values, states and calls.
+// The Lua runtime: errors, number text, values, states, calls, the lexer,
+// the classic parser and the classic interpreter.
 #pragma once
 
+#include "rw/lua/ast.hpp"
+#include "rw/lua/closure.hpp"
 #include "rw/lua/error.hpp"
+#include "rw/lua/exec.hpp"
 #include "rw/lua/interp.hpp"
+#include "rw/lua/lex.hpp"
 #include "rw/lua/num.hpp"
+#include "rw/lua/ops.hpp"
+#include "rw/lua/parse.hpp"
+#include "rw/lua/run.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"

@@ -1,0 +1,25 @@
+// The front door for Lua text: picks the dialect from the chunk's first
+// bytes and runs it.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "rw/lua/error.hpp"
+#include "rw/lua/value.hpp"
+#include "rw/lua/vm.hpp"
+
+namespace rw_lua {
+
+// The dialect a text selects: a first line "--!lua55" or "--!lua50" after
+// leading blanks (space, tab, line feed, form feed, carriage return), else
+// the classic dialect.
+enum class TextDialect { Classic, Lua50, Lua55 };
+TextDialect dialect_of(std::string_view source);
+
+// Runs one chunk of text and returns what it returned. Classic text is
+// parsed and run by the classic interpreter; the 5.x dialects fail with a
+// run-time error until their interpreter is part of the library.
+LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source);
+
+}  // namespace rw_lua

@@ -1,0 +1,29 @@
+#include "rw/lua/run.hpp"
+
+#include "rw/core/result.hpp"
+#include "rw/lua/closure.hpp"
+#include "rw/lua/num.hpp"
+#include "rw/lua/parse.hpp"
+
+namespace rw_lua {
+
+TextDialect dialect_of(std::string_view source) {
+  std::size_t i = 0;
+  while (i < source.size() && num::is_number_blank(static_cast<unsigned char>(source[i]))) ++i;
+  const std::string_view rest = source.substr(i);
+  if (rest.starts_with("--!lua55")) return TextDialect::Lua55;
+  if (rest.starts_with("--!lua50")) return TextDialect::Lua50;
+  return TextDialect::Classic;
+}
+
+LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source) {
+  switch (dialect_of(source)) {
+    case TextDialect::Lua55: return LuaError::runtime("the 5.5 dialect is not available");
+    case TextDialect::Lua50: return LuaError::runtime("the 5.0 dialect is not available");
+    case TextDialect::Classic: break;
+  }
+  RW_TRY_ASSIGN(ast::Chunk chunk, parse::parse(chunk_name, source));
+  return interp::run_chunk(state, chunk);
+}
+
+}  // namespace rw_lua

@@ -1,0 +1,2 @@
+function f() break end
+while 1 do f() end

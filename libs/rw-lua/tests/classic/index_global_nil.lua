@@ -1,0 +1,3 @@
+local t = {}
+print(t.missing)
+print(x.y)

@@ -1,0 +1,2 @@
+function f() print("never") end
+o:m(f())

@@ -1,0 +1,8 @@
+function inner()
+  local t = nil
+  return t.x
+end
+function outer()
+  return inner()
+end
+outer()

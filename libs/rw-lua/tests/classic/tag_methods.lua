@@ -1,0 +1,22 @@
+local vec = settag({x = 1}, 7)
+settagmethod(7, "add", function(a, b) return "add:" .. a.x .. ":" .. b end)
+settagmethod(7, "sub", function(a, b) return "sub" end)
+settagmethod(7, "unm", function(a, b) return "unm" end)
+settagmethod(7, "lt", function(a, b) return a == b end)
+print(vec + 2, vec - 1, -vec)
+print(vec < vec, vec > vec, vec <= vec, vec >= vec)
+settagmethod(7, "index", function(t, k) return "index:" .. k end)
+print(vec.x, vec.missing)
+local proto = {greet = "hello"}
+local obj = settag({}, 8)
+settagmethod(8, "index", proto)
+print(obj.greet, obj.none)
+settagmethod(9, "gettable", function(t, k) return "get:" .. k end)
+settagmethod(9, "settable", function(t, k, v) print("set", k, v) end)
+local g = settag({a = 1}, 9)
+g.a = 2
+g.b = 3
+print(g.a, g.b, rawa)
+settagmethod(0, "gettable", function(o, k) return "tag0:" .. k end)
+print(("abc").len, (5).x)
+print(1 + vec)
