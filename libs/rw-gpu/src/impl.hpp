@@ -174,6 +174,7 @@ struct BindGroupImpl {
 
 struct ShaderModuleImpl {
   std::shared_ptr<DeviceImpl> device;
+  std::vector<OverrideConstant> overrides;
   VkShaderModule module = VK_NULL_HANDLE;
   bool valid = false;
   ~ShaderModuleImpl();
@@ -243,6 +244,16 @@ struct EncoderImpl {
   void fail(std::string message);  // a validation error that invalidates the encoder
   void barrier();
   void keep(std::shared_ptr<void> p) { keep_alive.push_back(std::move(p)); }
+};
+
+// A stage's specialisation data built from named constants.
+struct Specialization {
+  std::vector<VkSpecializationMapEntry> entries;
+  std::vector<std::uint32_t> data;
+  VkSpecializationInfo info{};
+  // The problem, or empty.
+  std::string build(const ShaderModuleImpl& module, const PipelineConstants& constants);
+  const VkSpecializationInfo* get() const { return entries.empty() ? nullptr : &info; }
 };
 
 // Vulkan translations.

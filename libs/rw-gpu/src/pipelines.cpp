@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <set>
 
 #include "impl.hpp"
@@ -107,6 +109,52 @@ VkStencilOpState stencil_face(const StencilFaceState& f, std::uint32_t read, std
 
 }  // namespace
 
+namespace detail {
+
+std::string Specialization::build(const ShaderModuleImpl& module, const PipelineConstants& constants) {
+  for (const auto& [name, value] : constants) {
+    auto it = std::find_if(module.overrides.begin(), module.overrides.end(),
+                           [&](const OverrideConstant& o) { return o.name == name; });
+    if (it == module.overrides.end()) return cat("constant \"", name, "\" is not overridable in the module");
+  }
+  for (const auto& o : module.overrides) {
+    auto it = std::find_if(constants.begin(), constants.end(), [&](const auto& c) { return c.first == o.name; });
+    if (it == constants.end()) {
+      if (o.required) return cat("constant \"", o.name, "\" has no default and is not set");
+      continue;
+    }
+    const double v = it->second;
+    std::uint32_t word = 0;
+    switch (o.type) {
+      case ConstantType::F32: {
+        const float f = static_cast<float>(v);
+        if (!std::isfinite(f)) return cat("constant \"", o.name, "\" is not a finite f32");
+        std::memcpy(&word, &f, 4);
+        break;
+      }
+      case ConstantType::I32:
+        if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != std::trunc(v))
+          return cat("constant \"", o.name, "\" is not an i32");
+        word = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+        break;
+      case ConstantType::U32:
+        if (!(v >= 0 && v <= 4294967295.0) || v != std::trunc(v)) return cat("constant \"", o.name, "\" is not a u32");
+        word = static_cast<std::uint32_t>(v);
+        break;
+      case ConstantType::Bool: word = v != 0 ? 1 : 0; break;
+    }
+    entries.push_back({o.id, static_cast<std::uint32_t>(data.size() * 4), 4});
+    data.push_back(word);
+  }
+  info.mapEntryCount = static_cast<std::uint32_t>(entries.size());
+  info.pMapEntries = entries.data();
+  info.dataSize = data.size() * 4;
+  info.pData = data.data();
+  return {};
+}
+
+}  // namespace detail
+
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d) {
   auto p = std::make_shared<RenderPipelineImpl>();
   p->device = impl_;
@@ -186,17 +234,24 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   p->sample_count = d.multisample.count;
   p->vertex_buffers = d.vertex.buffers;
 
+  Specialization vertex_constants, fragment_constants;
+  if (auto p2 = vertex_constants.build(*d.vertex.module.impl_, d.vertex.constants); !p2.empty()) return fail(p2);
+  if (d.fragment) {
+    if (auto p2 = fragment_constants.build(*d.fragment->module.impl_, d.fragment->constants); !p2.empty()) return fail(p2);
+  }
   VkPipelineShaderStageCreateInfo stages[2]{};
   stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
   stages[0].module = d.vertex.module.impl_->module;
   stages[0].pName = d.vertex.entry_point.c_str();
+  stages[0].pSpecializationInfo = vertex_constants.get();
   std::uint32_t stage_count = 1;
   if (d.fragment) {
     stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
     stages[1].module = d.fragment->module.impl_->module;
     stages[1].pName = d.fragment->entry_point.c_str();
+    stages[1].pSpecializationInfo = fragment_constants.get();
     stage_count = 2;
   }
   VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
@@ -296,11 +351,15 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
   const std::string name = label_of(d.label, "compute pipeline");
   if (!d.layout.valid()) return impl_->validation(cat(name, ": its layout is invalid")), out;
   if (!d.module.valid()) return impl_->validation(cat(name, ": its shader is invalid")), out;
+  Specialization constants;
+  if (auto problem = constants.build(*d.module.impl_, d.constants); !problem.empty())
+    return impl_->validation(cat(name, ": ", problem)), out;
   VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
   info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
   info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
   info.stage.module = d.module.impl_->module;
   info.stage.pName = d.entry_point.c_str();
+  info.stage.pSpecializationInfo = constants.get();
   info.layout = d.layout.impl_->layout;
   VkResult r = vkCreateComputePipelines(impl_->device, VK_NULL_HANDLE, 1, &info, nullptr, &p->pipeline);
   if (r != VK_SUCCESS) {

@@ -651,6 +651,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) {
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   info.codeSize = d.spirv.size() * 4;
   info.pCode = d.spirv.data();
+  m->overrides = d.overrides;
   if (vkCreateShaderModule(impl_->device, &info, nullptr, &m->module) != VK_SUCCESS) {
     m->module = VK_NULL_HANDLE;
     return impl_->validation(cat(label_of(d.label, "shader module"), ": the driver refused it")), out;

@@ -151,3 +151,61 @@ TEST_F(WgslOnDevice, IntegerFloatAndConversionEdgeCases) {
     EXPECT_EQ(r[8], std::countl_zero(ua));
   }
 }
+
+TEST_F(WgslOnDevice, OverridesAreSetByName) {
+  const char* text = R"(
+override scale: u32 = 3u;
+override offset: i32;
+override enabled: bool = true;
+@group(0) @binding(0) var<storage, read_write> out: array<i32>;
+@compute @workgroup_size(1)
+fn main() {
+  out[0] = i32(scale) * 10 + offset;
+  out[1] = select(0, 1, enabled);
+}
+)";
+  auto shader = rw_gpu::wgsl::compile(text, "main");
+  ASSERT_TRUE(shader.ok()) << shader.error().display();
+  auto module = device_.create_shader_module(rw_gpu::wgsl::module_descriptor(**shader));
+  BindGroupLayoutEntry e;
+  e.binding = 0;
+  e.visibility = ShaderStage::Compute;
+  e.buffer = BufferBindingLayout{BufferBindingType::Storage};
+  auto bgl = device_.create_bind_group_layout({"out", {e}});
+  auto layout = device_.create_pipeline_layout({"out", {bgl}});
+
+  // A constant without a default must be set; unknown names are refused.
+  device_.push_error_scope(ErrorFilter::Validation);
+  device_.create_compute_pipeline({"unset", layout, module, "main", {}});
+  auto unset = device_.pop_error_scope();
+  ASSERT_TRUE(unset.has_value());
+  EXPECT_NE(unset->message.find("\"offset\" has no default"), std::string::npos) << unset->message;
+  device_.push_error_scope(ErrorFilter::Validation);
+  device_.create_compute_pipeline({"unknown", layout, module, "main", {{"offset", 1}, {"nope", 2}}});
+  EXPECT_TRUE(device_.pop_error_scope().has_value());
+
+  auto run = [&](const PipelineConstants& constants) {
+    auto pipeline = device_.create_compute_pipeline({"set", layout, module, "main", constants});
+    Buffer out = device_.create_buffer({"out", 8, BufferUsage::Storage | BufferUsage::CopySrc, false});
+    Buffer read = device_.create_buffer({"read", 8, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+    BindGroupEntry be;
+    be.binding = 0;
+    be.buffer = out;
+    auto group = device_.create_bind_group({"out", bgl, {be}});
+    auto enc = device_.create_command_encoder();
+    auto pass = enc.begin_compute_pass();
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group);
+    pass.dispatch_workgroups(1);
+    pass.end();
+    enc.copy_buffer_to_buffer(out, 0, read, 0, 8);
+    device_.queue().submit(enc.finish());
+    read.map_async(MapMode::Read, 0, 8, nullptr);
+    device_.poll(true);
+    std::array<std::int32_t, 2> v{};
+    std::memcpy(v.data(), read.mapped_range(0, 8).data(), 8);
+    return v;
+  };
+  EXPECT_EQ(run({{"offset", 7}}), (std::array<std::int32_t, 2>{37, 1}));
+  EXPECT_EQ(run({{"offset", -5}, {"scale", 2}, {"enabled", 0}}), (std::array<std::int32_t, 2>{15, 0}));
+}

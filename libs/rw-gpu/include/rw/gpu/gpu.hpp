@@ -457,10 +457,25 @@ class BindGroup {
 
 // ---- Shaders and pipelines -------------------------------------------------
 
+enum class ConstantType : std::uint8_t { F32, I32, U32, Bool };
+
+// A pipeline-overridable constant of a module: the name pipelines set it by
+// and the specialisation constant it is in the SPIR-V.
+struct OverrideConstant {
+  std::string name;
+  std::uint32_t id = 0;
+  ConstantType type = ConstantType::F32;
+  bool required = false;  // no default: every pipeline must set it
+};
+
 struct ShaderModuleDescriptor {
   std::string label;
   std::vector<std::uint32_t> spirv;
+  std::vector<OverrideConstant> overrides;
 };
+
+// Values for a stage's overridable constants, by name.
+using PipelineConstants = std::vector<std::pair<std::string, double>>;
 
 class ShaderModule {
  public:
@@ -482,6 +497,7 @@ struct VertexState {
   ShaderModule module;
   std::string entry_point = "main";
   std::vector<VertexBufferLayout> buffers;
+  PipelineConstants constants;
 };
 struct BlendComponent {
   BlendOperation operation = BlendOperation::Add;
@@ -504,6 +520,7 @@ struct FragmentState {
   ShaderModule module;
   std::string entry_point = "main";
   std::vector<ColorTargetState> targets;
+  PipelineConstants constants;
 };
 struct PrimitiveState {
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
@@ -556,6 +573,7 @@ struct ComputePipelineDescriptor {
   PipelineLayout layout;
   ShaderModule module;
   std::string entry_point = "main";
+  PipelineConstants constants;
 };
 
 class ComputePipeline {

@@ -154,3 +154,15 @@ rw_core::Result<std::shared_ptr<const CompiledShader>> compile(std::string_view 
 std::string_view stage_name(Stage stage) noexcept;  // "vertex", "fragment", "compute"
 
 }  // namespace rw_gpu::wgsl
+
+namespace rw_gpu {
+struct ShaderModuleDescriptor;
+}
+
+namespace rw_gpu::wgsl {
+
+// The device layer's module descriptor for a compiled entry point, with its
+// overrides as named constants that pipelines set.
+ShaderModuleDescriptor module_descriptor(const CompiledShader& shader, std::string label = {});
+
+}  // namespace rw_gpu::wgsl
