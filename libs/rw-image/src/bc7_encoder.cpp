@@ -122,29 +122,37 @@ Endpoints quantise(const Subset& s, const std::array<Vec, 2>& e, const Precision
 
 // Gives each member its nearest palette entry (lowest index on ties) and
 // returns the summed squared error.
-std::uint32_t assign(const Subset& s, const Endpoints& ep, int index_bits, std::array<std::uint8_t, 16>& idx) {
+template <int C>
+std::uint32_t assign_n(const Subset& s, const Endpoints& ep, int index_bits, std::array<std::uint8_t, 16>& idx) {
   const std::uint8_t* w = weights_for(static_cast<unsigned>(index_bits));
   const int count = 1 << index_bits;
-  std::array<std::array<int, 4>, 16> pal{};
+  std::array<std::array<int, C>, 16> pal;
   for (int i = 0; i < count; ++i) {
-    for (int c = 0; c < s.channels; ++c) pal[i][c] = ((64 - w[i]) * ep.d[0][c] + w[i] * ep.d[1][c] + 32) >> 6;
+    for (int c = 0; c < C; ++c) pal[i][c] = ((64 - w[i]) * ep.d[0][c] + w[i] * ep.d[1][c] + 32) >> 6;
   }
   std::uint32_t total = 0;
   for (int m = 0; m < s.n; ++m) {
     const auto& x = (*s.px)[s.members[m]];
+    std::array<int, C> v;
+    for (int c = 0; c < C; ++c) v[c] = x[s.ch0 + c];
     int best = 0, best_d = 1 << 30;
     for (int i = 0; i < count; ++i) {
       int d = 0;
-      for (int c = 0; c < s.channels; ++c) {
-        int dv = x[s.ch0 + c] - pal[i][c];
-        d += dv * dv;
-      }
+      for (int c = 0; c < C; ++c) d += (v[c] - pal[i][c]) * (v[c] - pal[i][c]);
       if (d < best_d) best_d = d, best = i;
     }
     idx[s.members[m]] = static_cast<std::uint8_t>(best);
     total += static_cast<std::uint32_t>(best_d);
   }
   return total;
+}
+
+std::uint32_t assign(const Subset& s, const Endpoints& ep, int index_bits, std::array<std::uint8_t, 16>& idx) {
+  switch (s.channels) {
+    case 1: return assign_n<1>(s, ep, index_bits, idx);
+    case 3: return assign_n<3>(s, ep, index_bits, idx);
+    default: return assign_n<4>(s, ep, index_bits, idx);
+  }
 }
 
 // The subset's extremes along its principal axis.
