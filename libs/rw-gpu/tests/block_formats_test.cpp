@@ -65,24 +65,6 @@ TEST_F(GpuBlocks, DeviceDecodingMatchesTheCpuDecoders) {
       {TextureFormat::Bc3RgbaUnorm, 16, 1, 4}, {TextureFormat::Bc4RUnorm, 8, 2, 1},
       {TextureFormat::Bc5RgUnorm, 16, 2, 2},   {TextureFormat::Bc7RgbaUnorm, 16, 0, 4},
   };
-  BindGroupLayoutEntry entry;
-  entry.binding = 0;
-  entry.visibility = ShaderStage::Fragment;
-  entry.texture = TextureBindingLayout{};
-  auto bgl = device_.create_bind_group_layout({"blocks", {entry}});
-  RenderPipelineDescriptor pd;
-  pd.layout = device_.create_pipeline_layout({"blocks", {bgl}});
-  pd.vertex.module = shader(GlslStage::Vertex, kFullscreenVertex);
-  pd.fragment = FragmentState{shader(GlslStage::Fragment, R"(#version 450
-#extension GL_EXT_samplerless_texture_functions : require
-layout(set = 0, binding = 0) uniform texture2D tex;
-layout(location = 0) out vec4 color;
-void main() { color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); })"),
-                              "main",
-                              {{TextureFormat::Rgba8Unorm}}};
-  auto pipeline = device_.create_render_pipeline(pd);
-  ASSERT_TRUE(pipeline.valid());
-
   std::mt19937 random(20261217);
   for (const auto& f : formats) {
     SCOPED_TRACE(format_name(f.format));
@@ -95,21 +77,7 @@ void main() { color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); })"),
       td.usage = TextureUsage::TextureBinding | TextureUsage::CopyDst;
       Texture texture = device_.create_texture(td);
       device_.queue().write_texture({texture}, blocks, {0, (kSide / 4) * f.block_bytes, 0}, {kSide, kSide, 1});
-      BindGroupEntry be;
-      be.binding = 0;
-      be.texture_view = texture.create_view();
-      auto group = device_.create_bind_group({"blocks", bgl, {be}});
-      Texture out = target(kSide, kSide);
-      auto enc = device_.create_command_encoder();
-      RenderPassDescriptor rp;
-      rp.color_attachments.push_back({out.create_view(), {}, LoadOp::Clear, StoreOp::Store, {0, 0, 0, 0}});
-      auto pass = enc.begin_render_pass(rp);
-      pass.set_pipeline(pipeline);
-      pass.set_bind_group(0, group);
-      pass.draw(6);
-      pass.end();
-      device_.queue().submit(enc.finish());
-      const auto gpu = read_back(out);
+      const auto gpu = fetch_texels(texture);
       const auto cpu = cpu_decode(f.format, blocks);
       int worst = 0;
       for (std::size_t i = 0; i < gpu.size(); ++i) {

@@ -274,37 +274,7 @@ TEST_F(GpuDevice, BlockCompressedTextureSamples) {
   td.usage = TextureUsage::TextureBinding | TextureUsage::CopyDst;
   Texture bc = device_.create_texture(td);
   device_.queue().write_texture({bc}, block, {0, 8, 0}, {4, 4, 1});
-  BindGroupLayoutEntry entry;
-  entry.binding = 0;
-  entry.visibility = ShaderStage::Fragment;
-  entry.texture = TextureBindingLayout{};
-  auto bgl = device_.create_bind_group_layout({"bc", {entry}});
-  BindGroupEntry be;
-  be.binding = 0;
-  be.texture_view = bc.create_view();
-  auto group = device_.create_bind_group({"bc", bgl, {be}});
-  RenderPipelineDescriptor pd;
-  pd.layout = device_.create_pipeline_layout({"bc", {bgl}});
-  pd.vertex.module = shader(GlslStage::Vertex, kFullscreenVertex);
-  pd.fragment = FragmentState{shader(GlslStage::Fragment, R"(#version 450
-#extension GL_EXT_samplerless_texture_functions : require
-layout(set = 0, binding = 0) uniform texture2D tex;
-layout(location = 0) out vec4 color;
-void main() { color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); })"),
-                              "main",
-                              {{TextureFormat::Rgba8Unorm}}};
-  auto pipeline = device_.create_render_pipeline(pd);
-  Texture t = target(4, 4);
-  auto enc = device_.create_command_encoder();
-  RenderPassDescriptor rp;
-  rp.color_attachments.push_back({t.create_view(), {}, LoadOp::Clear, StoreOp::Store, {0, 0, 0, 0}});
-  auto pass = enc.begin_render_pass(rp);
-  pass.set_pipeline(pipeline);
-  pass.set_bind_group(0, group);
-  pass.draw(6);
-  pass.end();
-  device_.queue().submit(enc.finish());
-  auto px = read_back(t);
+  auto px = fetch_texels(bc);
   const int expect[4][3] = {{255, 0, 0}, {0, 0, 255}, {170, 0, 85}, {85, 0, 170}};
   for (int x = 0; x < 4; ++x)
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(px[static_cast<std::size_t>(x * 4 + ch)], expect[x][ch], 2) << x << " " << ch;

@@ -15,6 +15,13 @@ namespace gpu_test {
 
 using namespace rw_gpu;
 
+// A full-screen pair of triangles.
+inline const char* kFullscreenVertex = R"(#version 450
+void main() {
+  vec2 p[6] = vec2[](vec2(-1,-1), vec2(1,-1), vec2(1,1), vec2(-1,-1), vec2(1,1), vec2(-1,1));
+  gl_Position = vec4(p[gl_VertexIndex], 0.5, 1.0);
+})";
+
 // A device on the best adapter. When EMBERLANE_GPU_REQUIRED is "1" (as in CI)
 // a machine without an adapter fails the test instead of skipping it.
 class GpuTest : public ::testing::Test {
@@ -89,17 +96,75 @@ class GpuTest : public ::testing::Test {
     return out;
   }
 
+  // A layout of `count` read-write storage buffers at bindings 0, 1, ... for compute.
+  BindGroupLayout storage_layout(std::uint32_t count) {
+    std::vector<BindGroupLayoutEntry> entries(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      entries[i].binding = i;
+      entries[i].visibility = ShaderStage::Compute;
+      entries[i].buffer = BufferBindingLayout{BufferBindingType::Storage};
+    }
+    return device_.create_bind_group_layout({"storage", entries});
+  }
+
+  // The buffer's bytes, copied out through a mappable buffer.
+  std::vector<std::uint8_t> read_buffer(const Buffer& src) {
+    Buffer read = device_.create_buffer({"read", src.size(), BufferUsage::MapRead | BufferUsage::CopyDst, false});
+    auto enc = device_.create_command_encoder();
+    enc.copy_buffer_to_buffer(src, 0, read, 0, src.size());
+    device_.queue().submit(enc.finish());
+    read.map_async(MapMode::Read, 0, read.size(), nullptr);
+    device_.poll(true);
+    auto bytes = read.mapped_range(0, read.size());
+    return {bytes.begin(), bytes.end()};
+  }
+
+  // Every texel of a 2D texture's first level as the device samples it
+  // (texelFetch into an RGBA8 target of the same size), read back.
+  std::vector<std::uint8_t> fetch_texels(const Texture& src) {
+    if (!fetch_pipeline_.valid()) {
+      BindGroupLayoutEntry entry;
+      entry.binding = 0;
+      entry.visibility = ShaderStage::Fragment;
+      entry.texture = TextureBindingLayout{};
+      fetch_layout_ = device_.create_bind_group_layout({"fetch", {entry}});
+      RenderPipelineDescriptor pd;
+      pd.layout = device_.create_pipeline_layout({"fetch", {fetch_layout_}});
+      pd.vertex.module = shader(GlslStage::Vertex, kFullscreenVertex);
+      pd.fragment = FragmentState{shader(GlslStage::Fragment, R"(#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+layout(set = 0, binding = 0) uniform texture2D tex;
+layout(location = 0) out vec4 color;
+void main() { color = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); })"),
+                                  "main",
+                                  {{TextureFormat::Rgba8Unorm}}};
+      fetch_pipeline_ = device_.create_render_pipeline(pd);
+    }
+    BindGroupEntry be;
+    be.binding = 0;
+    be.texture_view = src.create_view();
+    auto group = device_.create_bind_group({"fetch", fetch_layout_, {be}});
+    const auto& size = src.descriptor().size;
+    Texture out = target(size.width, size.height);
+    auto enc = device_.create_command_encoder();
+    RenderPassDescriptor rp;
+    rp.color_attachments.push_back({out.create_view(), {}, LoadOp::Clear, StoreOp::Store, {0, 0, 0, 0}});
+    auto pass = enc.begin_render_pass(rp);
+    pass.set_pipeline(fetch_pipeline_);
+    pass.set_bind_group(0, group);
+    pass.draw(6);
+    pass.end();
+    device_.queue().submit(enc.finish());
+    return read_back(out);
+  }
+
   Instance instance_;
   Adapter adapter_;
   Device device_;
   std::vector<std::string> errors_;
+  BindGroupLayout fetch_layout_;
+  RenderPipeline fetch_pipeline_;
 };
 
-// A full-screen triangle pair with a solid colour from a uniform-free constant.
-inline const char* kFullscreenVertex = R"(#version 450
-void main() {
-  vec2 p[6] = vec2[](vec2(-1,-1), vec2(1,-1), vec2(1,1), vec2(-1,-1), vec2(1,1), vec2(-1,1));
-  gl_Position = vec4(p[gl_VertexIndex], 0.5, 1.0);
-})";
 
 }  // namespace gpu_test

@@ -167,11 +167,7 @@ fn main() {
   auto shader = rw_gpu::wgsl::compile(text, "main");
   ASSERT_TRUE(shader.ok()) << shader.error().display();
   auto module = device_.create_shader_module(rw_gpu::wgsl::module_descriptor(**shader));
-  BindGroupLayoutEntry e;
-  e.binding = 0;
-  e.visibility = ShaderStage::Compute;
-  e.buffer = BufferBindingLayout{BufferBindingType::Storage};
-  auto bgl = device_.create_bind_group_layout({"out", {e}});
+  auto bgl = storage_layout(1);
   auto layout = device_.create_pipeline_layout({"out", {bgl}});
 
   // A constant without a default must be set; unknown names are refused.
@@ -187,7 +183,6 @@ fn main() {
   auto run = [&](const PipelineConstants& constants) {
     auto pipeline = device_.create_compute_pipeline({"set", layout, module, "main", constants});
     Buffer out = device_.create_buffer({"out", 8, BufferUsage::Storage | BufferUsage::CopySrc, false});
-    Buffer read = device_.create_buffer({"read", 8, BufferUsage::MapRead | BufferUsage::CopyDst, false});
     BindGroupEntry be;
     be.binding = 0;
     be.buffer = out;
@@ -198,12 +193,9 @@ fn main() {
     pass.set_bind_group(0, group);
     pass.dispatch_workgroups(1);
     pass.end();
-    enc.copy_buffer_to_buffer(out, 0, read, 0, 8);
     device_.queue().submit(enc.finish());
-    read.map_async(MapMode::Read, 0, 8, nullptr);
-    device_.poll(true);
     std::array<std::int32_t, 2> v{};
-    std::memcpy(v.data(), read.mapped_range(0, 8).data(), 8);
+    std::memcpy(v.data(), read_buffer(out).data(), 8);
     return v;
   };
   EXPECT_EQ(run({{"offset", 7}}), (std::array<std::int32_t, 2>{37, 1}));
