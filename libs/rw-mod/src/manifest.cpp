@@ -286,18 +286,6 @@ TextResult<std::vector<std::uint16_t>> parse_claim_list(const json& claims, cons
   return out;
 }
 
-// Every "/" piece non-empty and neither "." nor "..".
-bool plain_pieces(std::string_view text) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = text.find('/', start);
-    const std::string_view piece = text.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (piece.empty() || piece == "." || piece == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
-
 TextResult<ModManifest> parse_object(const json& root) {
   if (!root.is_object()) return fail("the manifest must be a single JSON object");
   ModManifest m;
@@ -484,13 +472,13 @@ bool is_plain_script(std::string_view text) {
   if (text.size() < 7 || text.size() > 200) return false;
   if (!text.starts_with("script/") || !text.ends_with(".lua")) return false;
   if (text.find('\\') != std::string_view::npos) return false;
-  return plain_pieces(text);
+  return detail::plain_pieces(text);
 }
 
 bool is_data_folder(std::string_view text) {
   if (text.size() < 5 || text.size() > 120 || !text.starts_with("data/")) return false;
   if (text.find_first_of("\\:") != std::string_view::npos) return false;
-  return plain_pieces(text);
+  return detail::plain_pieces(text);
 }
 
 }  // namespace rw_mod

@@ -95,6 +95,12 @@ std::optional<fs::path> ModFiles::join(std::string_view rel) const {
   return out;
 }
 
+std::optional<fs::path> ModFiles::subfolder(std::string_view dir) const {
+  while (!dir.empty() && dir.back() == '/') dir.remove_suffix(1);
+  if (dir.empty()) return folder_;
+  return join(dir);
+}
+
 TextResult<std::optional<Bytes>> ModFiles::read_limited(std::string_view path, std::uint64_t limit) const {
   if (package_) {
     auto wanted = rw_pack::normalise_name(path);
@@ -130,14 +136,9 @@ TextResult<std::vector<std::string>> ModFiles::list_dir(std::string_view dir) co
       names.push_back(std::move(rest));
     }
   } else {
-    fs::path full = folder_;
-    std::string_view rest = dir;
-    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-    if (!rest.empty()) {
-      auto joined = join(rest);
-      if (!joined) return names;
-      full = *joined;
-    }
+    auto folder = subfolder(dir);
+    if (!folder) return names;
+    const fs::path& full = *folder;
     std::error_code ec;
     if (!fs::is_directory(full, ec)) return names;
     fs::directory_iterator it(full, ec);
@@ -192,16 +193,10 @@ std::vector<std::string> ModFiles::files_under(std::string_view dir, std::string
       if (detail::lower(f.rel).starts_with(prefix)) out.push_back(f.rel);
     }
   } else {
-    fs::path start = folder_;
-    std::string_view rest = dir;
-    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-    if (!rest.empty()) {
-      auto joined = join(rest);
-      if (!joined) return out;
-      start = *joined;
-    }
+    auto start = subfolder(dir);
+    if (!start) return out;
     std::vector<fs::path> found;
-    modfiles::collect(start, found, 0);
+    modfiles::collect(*start, found, 0);
     out = relative_to(folder_, found);
   }
   std::erase_if(out, [&](const std::string& p) { return !detail::lower(p).ends_with(end); });

@@ -107,14 +107,7 @@ bool is_plain_path(std::string_view path) {
       if (n >= 0x80 && n <= 0x9F) return false;
     }
   }
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view piece = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (piece.empty() || piece == "." || piece == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  return detail::plain_pieces(path);
 }
 
 std::string file_hash(std::span<const std::uint8_t> bytes) { return detail::hex16(rw_core::fnv1a64(bytes)); }

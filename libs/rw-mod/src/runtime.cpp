@@ -267,10 +267,14 @@ std::string ModSet::hash() const {
     if (counts_loaded(l)) counted.push_back(&l);
   }
   if (counted.empty()) return "";
+  // Overlay switches go to the first counted layer of their mod's id.
+  std::unordered_map<std::string_view, std::size_t> first_of;
+  for (std::size_t i = 0; i < counted.size(); ++i) first_of.emplace(counted[i]->id, i);
   std::vector<std::string> extras(counted.size());
   for (const OverlayOption& o : overlay_options()) {
-    auto it = std::find_if(counted.begin(), counted.end(), [&](const LoadedMod* l) { return l->id == o.mod_id; });
-    if (it != counted.end()) extras[static_cast<std::size_t>(it - counted.begin())] += cat("overlay:", o.key, "=", o.on ? 1 : 0, "\n");
+    if (auto it = first_of.find(o.mod_id); it != first_of.end()) {
+      extras[it->second] += cat("overlay:", o.key, "=", o.on ? 1 : 0, "\n");
+    }
   }
   const std::string_view zero("\0", 1);
   std::string text;

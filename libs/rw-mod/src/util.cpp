@@ -148,6 +148,17 @@ std::uint64_t fnv(std::string_view bytes, std::uint64_t state) {
 
 std::string hex16(std::uint64_t value) { return rw_core::hex_padded(value, 16); }
 
+bool plain_pieces(std::string_view text) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = text.find('/', start);
+    const std::string_view piece = text.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
 bool less_by_parts(std::string_view a, std::string_view b) {
   while (true) {
     if (a.empty() && b.empty()) return false;
@@ -238,7 +249,7 @@ TextResult<std::optional<std::vector<std::uint8_t>>> read_limited_file(const std
     const auto got = static_cast<std::size_t>(in.gcount());
     bytes.insert(bytes.end(), buf, buf + got);
     if (bytes.size() > limit) {
-      return fail(rw_core::cat(path.string(), " is ", bytes.size(), "+ bytes; the maximum is ", limit));
+      return fail(rw_core::cat(path.string(), " is ", bytes.size(), " bytes or more; the maximum is ", limit));
     }
   }
   if (in.bad()) return fail(rw_core::cat("cannot read ", path.string(), ": read failed"));

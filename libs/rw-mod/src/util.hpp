@@ -30,6 +30,8 @@ std::string lossy(std::string_view bytes);
 // 64-bit FNV-1a digest printed as 16 lower-case hex digits.
 std::string hex16(std::uint64_t value);
 std::uint64_t fnv(std::string_view bytes, std::uint64_t state);
+// Every "/" piece of the text is non-empty and neither "." nor "..".
+bool plain_pieces(std::string_view text);
 // Orders "/"-separated names piece by piece, each piece by its bytes.
 bool less_by_parts(std::string_view a, std::string_view b);
 // The system error text of an error code.
@@ -41,7 +43,6 @@ TextResult<nlohmann::json> parse_json(std::string_view bytes);
 // The value as compact JSON (object keys sorted).
 std::string compact(const nlohmann::json& value);
 
-enum class ReadOutcome { Read, Missing, TooLarge, Failed };
 // Reads a whole file refusing it above `limit` bytes; none when absent.
 // Problem texts: "{path} is {size} bytes; the maximum is {limit}" and
 // "cannot read {path}: {error}". A path that is not a regular file counts as

@@ -45,6 +45,8 @@ class ModFiles {
   // ".." piece or no piece at all. A leading "/" is an empty piece, so the
   // result never leaves the folder.
   std::optional<std::filesystem::path> join(std::string_view rel) const;
+  // The folder `dir` of the mod (the mod root for an empty text).
+  std::optional<std::filesystem::path> subfolder(std::string_view dir) const;
 
   std::filesystem::path folder_;
   std::shared_ptr<const package::Package> package_;
