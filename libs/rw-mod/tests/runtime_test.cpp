@@ -202,3 +202,29 @@ TEST(ContentHash, FolderAndItsPackageAgree) {
 
 }  // namespace
 }  // namespace rw_mod
+
+namespace rw_mod {
+namespace {
+
+TEST(ModSet, AudioFoldersOfPackagesAndFolders) {
+  Scratch root;
+  root.write("p.elpak", mod_package("p", {{"Audio/Theme.ogg", "pkg"}, {"audio/sub/a.ogg", "a"}}));
+  root.write("q.elpak", mod_package("q", {{"sound.ogg", "none"}}));
+  root.write("f/assets/audio/theme.ogg", "assets");
+  root.write("f/audio/theme.ogg", "folder");
+  ModSet set;
+  set.mods.push_back(LoadedMod{0, "p", "1", root / "p.elpak", {}});
+  set.mods.push_back(LoadedMod{1, "q", "1", root / "q.elpak", {}});
+  rw_io::vfs::Vfs vfs;
+  EXPECT_TRUE(set.mount_audio(vfs).empty());
+  EXPECT_EQ(vfs.read_virtual("theme.ogg").value(), bytes_of("pkg"));
+  EXPECT_EQ(vfs.read_virtual("sub/a.ogg").value(), bytes_of("a"));
+  EXPECT_EQ(vfs.mounts().size(), 1u);  // a package without an audio folder mounts nothing
+  set.mods.push_back(LoadedMod{2, "f", "1", root / "f", {}});
+  rw_io::vfs::Vfs later;
+  EXPECT_TRUE(set.mount_audio(later).empty());
+  EXPECT_EQ(later.read_virtual("theme.ogg").value(), bytes_of("folder"));  // the mod folder's own audio wins
+}
+
+}  // namespace
+}  // namespace rw_mod
