@@ -6,11 +6,11 @@
 #include <exception>
 #include <limits>
 #include <span>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "gltf_json.hpp"
 #include "le_bytes.hpp"
 #include "rw/core/text.hpp"
 
@@ -22,7 +22,10 @@ using rw_core::Error;
 using rw_core::ErrorKind;
 using rw_core::Result;
 using rw_core::Status;
-using Json = nlohmann::json;
+using gltf::Json;
+using gltf::is_uint;
+using gltf::member;
+using gltf::uint_or_zero;
 using Vec3f = std::array<float, 3>;
 using Bounds = std::array<Vec3f, 2>;
 
@@ -68,14 +71,6 @@ Status check_submesh(const HdSubMesh& s, std::size_t bones) {
 
 // ---- reading ----
 
-bool is_uint(const Json* v) { return v != nullptr && v->is_number_unsigned(); }
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 const Json* array(const Json& doc, std::string_view key) {
   const Json* v = member(doc, key);
   return v != nullptr && v->is_array() ? v : nullptr;
@@ -98,11 +93,6 @@ struct Tables {
   const Json& views;
   const Json& accessors;
 };
-
-std::uint64_t uint_or_zero(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
-  return is_uint(v) ? v->get<std::uint64_t>() : 0;
-}
 
 Result<rw_io::ByteView> accessor_bytes(const Tables& t, std::uint64_t index, std::uint64_t size) {
   if (index >= t.accessors.size()) return Error(ErrorKind::Schema, cat("hd glb accessor ", index, " is out of range"));
