@@ -145,13 +145,9 @@ std::optional<Bounds> source_bounds(const Json& doc) {
     const Json& point = (*b)[corner];
     if (!point.is_array() || point.size() != 3) return std::nullopt;
     for (std::size_t a = 0; a < 3; ++a) {
-      if (!point[a].is_number()) return std::nullopt;
-      const double d = point[a].get<double>();
-      // Outside the float range the value would not narrow to a finite float.
-      if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
-        return std::nullopt;
-      }
-      out[corner][a] = static_cast<float>(d);
+      const auto f = gltf::finite_f32(point[a]);
+      if (!f) return std::nullopt;
+      out[corner][a] = *f;
     }
   }
   return out;

@@ -15,6 +15,7 @@
 namespace rw_assets::modelimport {
 namespace {
 
+using gltf::finite_f32;
 using gltf::is_uint;
 using gltf::Json;
 using gltf::member;
@@ -39,14 +40,6 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 Error schema(std::string text) { return Error(ErrorKind::Schema, std::move(text)); }
 
 std::uint64_t as_u64(const Json& v) { return v.get<std::uint64_t>(); }
-
-// A JSON number that is finite once narrowed to f32.
-std::optional<float> finite_f32(const Json& v) {
-  if (!v.is_number()) return std::nullopt;
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
-  return static_cast<float>(d);
-}
 
 const Json* array_or_null(const Json& root, std::string_view key) {
   const Json* v = member(root, key);

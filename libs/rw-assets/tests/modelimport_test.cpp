@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "rw/assets/bsi.hpp"
+#include "rw/assets/msb.hpp"
 
 namespace {
 
@@ -508,6 +510,52 @@ TEST(ModelImport, EnforcesCounts) {
   fan.root["scenes"] = json::parse(R"([{"nodes":[40]}])");
   EXPECT_EQ(failure(fan.read()),
             std::make_pair(ErrorKind::Limit, std::vector<std::string>{"model import: the scene places more than 65536 nodes"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A skinned model and its skeleton, from the file to the game's mesh and palette.
+TEST(ModelImport, SkinnedModelConvertsAgainstASkeleton) {
+  Model m;
+  json p = m.triangle();
+  p["attributes"]["JOINTS_0"] = m.shorts({0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 2, 0}, "VEC4", 4);
+  p["attributes"]["WEIGHTS_0"] = m.floats({0.6f, 0.3f, 0, 0, 1, 0, 0, 0, 0.25f, 0.25f, 0.5f, 0}, "VEC4", 4);
+  m.node({{"mesh", m.mesh(p, "body")}, {"skin", 0}});
+  m.node({{"name", "Spine"}, {"children", {2}}});
+  m.node({{"name", "hip"}});
+  m.node({{"name", "Hand"}});
+  m.root["skins"] = json::parse(R"([{"joints":[1,2,3]}])");
+  m.root["scenes"] = json::parse(R"([{"nodes":[0,1]}])");
+  const auto model = m.read();
+  ASSERT_TRUE(model.ok()) << model.error().display();
+
+  const std::string bor = "[AnimData]\n{\n  [B0] {\n    N = \"Hip\"\n    F = -1\n  }\n"
+                          "  [B1] {\n    N = \"Neck\"\n    F = 0\n  }\n  [B2] {\n    N = \"spine\"\n    F = 0\n  }\n"
+                          "  [B3] {\n    N = \"HAND\"\n    F = 2\n  }\n}\n";
+  const auto skeleton = rw_assets::modelimport::skeleton_bone_names(fixture::bytes_of(bor));
+  ASSERT_TRUE(skeleton.ok()) << skeleton.error().display();
+  const auto out = rw_assets::modelimport::to_msb(*model, *skeleton);
+  ASSERT_TRUE(out.ok()) << out.error().display();
+  EXPECT_TRUE(out->warnings.empty());
+  EXPECT_EQ(out->bones, (std::vector<std::uint16_t>{0, 2, 3}));
+
+  const auto doc = rw_assets::MsbDocument::parse(out->msb);
+  ASSERT_TRUE(doc.ok()) << doc.error().display();
+  const auto audit = doc->audit();
+  EXPECT_TRUE(audit.failures.empty());
+  EXPECT_EQ(audit.triangles, 1u);
+  const auto& v = doc->submeshes[0].vertices;
+  // Palette in order of use: spine (2), hip (0), hand (3).
+  EXPECT_EQ(v[0].bone_indices, (std::array<std::uint8_t, 4>{0, 1, 0, 0}));
+  EXPECT_EQ(v[0].bone_weights, (std::array<std::uint8_t, 4>{170, 85, 0, 0}));
+  EXPECT_EQ(v[2].bone_indices, (std::array<std::uint8_t, 4>{0, 1, 2, 0}));
+  EXPECT_EQ(v[2].bone_weights, (std::array<std::uint8_t, 4>{64, 64, 127, 0}));
+  EXPECT_EQ(v[0].position, (V3{1, 3, 2}));
+  const auto bsi = rw_assets::BsiDocument::parse(*out->bsi);
+  ASSERT_TRUE(bsi.ok()) << bsi.error().display();
+  EXPECT_EQ(bsi->first_palette, (std::vector<std::uint32_t>{2, 0, 3}));
 }
 
 }  // namespace

@@ -54,6 +54,32 @@ struct ImportModel {
 // Reads a whole .glb file. Text .gltf files and outside buffers are not read.
 rw_core::Result<ImportModel> read_model(rw_io::ByteView bytes);
 
+// What the game draws of an imported model: the mesh file, and the skin
+// palette file when a submesh is skinned.
+struct MsbConversion {
+  std::vector<std::uint8_t> msb;
+  std::vector<std::uint16_t> bones;  // every palette's bones, ascending, once
+  std::vector<std::string> warnings;  // the model's, then the conversion's
+  std::optional<std::vector<std::uint8_t>> bsi;
+  std::size_t vertex_count = 0;
+  std::size_t triangle_count = 0;
+};
+
+// Matches skin joints by name (trimmed, ASCII case ignored) to the skeleton's
+// bones; without a skeleton a joint's position is its bone number. Fails when
+// the written mesh would not pass the mesh audit.
+rw_core::Result<MsbConversion> to_msb(const ImportModel& model,
+                                      const std::optional<std::vector<std::string>>& skeleton);
+
+// The bone names of a .bor skeleton, in file order.
+rw_core::Result<std::vector<std::string>> skeleton_bone_names(rw_io::ByteView bor);
+
+// The 206-byte material block of an imported submesh: its texture stem (at
+// most 63 bytes) and the corners of its positions.
+rw_core::Result<std::vector<std::uint8_t>> material_block(const std::optional<std::string>& texture,
+                                                          const std::array<float, 3>& min,
+                                                          const std::array<float, 3>& max);
+
 // The file-name stem a texture name or path gives: lower-case ASCII letters,
 // digits, '_' and '-', at most 63 bytes, without '_' at either end.
 std::string texture_stem(std::string_view text);
