@@ -512,10 +512,6 @@ TEST(ModelImport, EnforcesCounts) {
             std::make_pair(ErrorKind::Limit, std::vector<std::string>{"model import: the scene places more than 65536 nodes"}));
 }
 
-}  // namespace
-
-namespace {
-
 // A skinned model and its skeleton, from the file to the game's mesh and palette.
 TEST(ModelImport, SkinnedModelConvertsAgainstASkeleton) {
   Model m;

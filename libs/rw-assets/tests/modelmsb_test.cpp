@@ -28,7 +28,7 @@ using rw_core::ErrorKind;
 using Names = std::optional<std::vector<std::string>>;
 using W4 = std::array<std::uint8_t, 4>;
 
-// A submesh of one triangle per three given vertices; `x` shifts it along x.
+// A submesh of one triangle per three given vertices, placed on a small grid.
 ImportSubMesh submesh(const std::string& name, std::vector<ImportVertex> vertices, std::vector<std::string> joints = {}) {
   ImportSubMesh s;
   s.name = name;
