@@ -6,11 +6,11 @@
 #include <exception>
 #include <limits>
 #include <span>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "gltf_json.hpp"
 #include "le_bytes.hpp"
 #include "rw/core/text.hpp"
 
@@ -22,7 +22,10 @@ using rw_core::Error;
 using rw_core::ErrorKind;
 using rw_core::Result;
 using rw_core::Status;
-using Json = nlohmann::json;
+using gltf::Json;
+using gltf::is_uint;
+using gltf::member;
+using gltf::uint_or_zero;
 using Vec3f = std::array<float, 3>;
 using Bounds = std::array<Vec3f, 2>;
 
@@ -68,14 +71,6 @@ Status check_submesh(const HdSubMesh& s, std::size_t bones) {
 
 // ---- reading ----
 
-bool is_uint(const Json* v) { return v != nullptr && v->is_number_unsigned(); }
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 const Json* array(const Json& doc, std::string_view key) {
   const Json* v = member(doc, key);
   return v != nullptr && v->is_array() ? v : nullptr;
@@ -98,11 +93,6 @@ struct Tables {
   const Json& views;
   const Json& accessors;
 };
-
-std::uint64_t uint_or_zero(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
-  return is_uint(v) ? v->get<std::uint64_t>() : 0;
-}
 
 Result<rw_io::ByteView> accessor_bytes(const Tables& t, std::uint64_t index, std::uint64_t size) {
   if (index >= t.accessors.size()) return Error(ErrorKind::Schema, cat("hd glb accessor ", index, " is out of range"));
@@ -155,13 +145,9 @@ std::optional<Bounds> source_bounds(const Json& doc) {
     const Json& point = (*b)[corner];
     if (!point.is_array() || point.size() != 3) return std::nullopt;
     for (std::size_t a = 0; a < 3; ++a) {
-      if (!point[a].is_number()) return std::nullopt;
-      const double d = point[a].get<double>();
-      // Outside the float range the value would not narrow to a finite float.
-      if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
-        return std::nullopt;
-      }
-      out[corner][a] = static_cast<float>(d);
+      const auto f = gltf::finite_f32(point[a]);
+      if (!f) return std::nullopt;
+      out[corner][a] = *f;
     }
   }
   return out;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,26 @@ template <class T>
 std::pair<rw_core::ErrorKind, std::vector<std::string>> failure(const rw_core::Result<T>& r) {
   if (r.ok()) return {rw_core::ErrorKind::Internal, {"<succeeded>"}};
   return {r.error().kind(), r.error().context()};
+}
+
+// ---- glTF containers ----
+
+inline constexpr std::uint32_t kJson = 0x4E4F534A;
+inline constexpr std::uint32_t kBin = 0x004E4942;
+
+struct Chunk {
+  std::uint32_t type;
+  std::vector<std::uint8_t> data;
+};
+
+// A container of the given chunks; `declared` overrides the header's length.
+inline std::vector<std::uint8_t> glb(const std::vector<Chunk>& chunks, std::optional<std::uint32_t> declared = {},
+                              std::uint32_t version = 2) {
+  Bytes body;
+  for (const auto& c : chunks) body.u32(static_cast<std::uint32_t>(c.data.size())).u32(c.type).raw(c.data);
+  Bytes b;
+  b.text("glTF").u32(version).u32(declared.value_or(static_cast<std::uint32_t>(12 + body.size()))).raw(body.v);
+  return b.v;
 }
 
 }  // namespace fixture

@@ -24,25 +24,12 @@ using rw_assets::HdSubMesh;
 using rw_assets::HdVertex;
 using rw_core::ErrorKind;
 
-constexpr std::uint32_t kJson = 0x4E4F534A;
-constexpr std::uint32_t kBin = 0x004E4942;
+using fixture::Chunk;
+using fixture::glb;
+using fixture::kBin;
+using fixture::kJson;
 
-// ---- test-side container and document builders ----
-
-struct Chunk {
-  std::uint32_t type;
-  std::vector<std::uint8_t> data;
-};
-
-// A container of the given chunks; `declared` overrides the header's length.
-std::vector<std::uint8_t> glb(const std::vector<Chunk>& chunks, std::optional<std::uint32_t> declared = {},
-                              std::uint32_t version = 2) {
-  Bytes body;
-  for (const auto& c : chunks) body.u32(static_cast<std::uint32_t>(c.data.size())).u32(c.type).raw(c.data);
-  Bytes b;
-  b.text("glTF").u32(version).u32(declared.value_or(static_cast<std::uint32_t>(12 + body.size()))).raw(body.v);
-  return b.v;
-}
+// ---- test-side document builder ----
 
 // A document's JSON chunk and binary data, laid out from the accessor table.
 struct Doc {
