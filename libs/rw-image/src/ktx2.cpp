@@ -169,31 +169,7 @@ void walk_keys(ByteView b, Visit visit) {
   }
 }
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (cc & 0x3Fu);
-    }
-    static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
 
 void append_key(Bytes& kvd, std::string_view key, std::string_view value) {
   const std::uint32_t len = static_cast<std::uint32_t>(key.size() + value.size() + 2);
@@ -277,14 +253,14 @@ std::optional<KeyVerdicts> verdicts_of(ByteView file) {
   walk_keys(file, [&](std::string_view key, std::string_view value) {
     if (key != "ELVerdicts") return false;
     auto comma = value.find(',');
-    if (valid_utf8(value) && comma != std::string_view::npos) {
+    if (rw_core::valid_utf8(value) && comma != std::string_view::npos) {
       const AlphaClass alpha = alpha_of(file);
       KeyVerdicts v;
       v.opaque = alpha == AlphaClass::Opaque;
       v.sheet = alpha == AlphaClass::Sheet;
       v.cutout = alpha == AlphaClass::Cutout;
-      v.black_sheet = trim(value.substr(0, comma)) == "1";
-      v.ground_decal_sheet = trim(value.substr(comma + 1)) == "1";
+      v.black_sheet = rw_core::trim(value.substr(0, comma)) == "1";
+      v.ground_decal_sheet = rw_core::trim(value.substr(comma + 1)) == "1";
       out = v;
     }
     return true;

@@ -57,7 +57,7 @@ std::vector<std::string> relative_to(const fs::path& root, const std::vector<fs:
 bool ModFiles::is_package_path(const fs::path& path) {
   const fs::path ext = path.extension();
   const std::string& e = ext.native();
-  if (e.size() != 6 || !detail::is_valid_utf8(e)) return false;
+  if (e.size() != 6 || !rw_core::valid_utf8(e)) return false;
   return detail::ascii_lower(e) == ".elpak";
 }
 

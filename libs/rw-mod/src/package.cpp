@@ -243,7 +243,7 @@ TextResult<Package> open_checked(const fs::path& path) {
   auto contents = archive->read("CONTENTS.txt");
   if (!contents) return fail("the package has no CONTENTS.txt");
   const std::string_view text(reinterpret_cast<const char*>(contents->data()), contents->size());
-  if (!detail::is_valid_utf8(text)) return fail("CONTENTS.txt is not UTF-8");
+  if (!rw_core::valid_utf8(text)) return fail("CONTENTS.txt is not UTF-8");
   auto index = parse_index(text);
   if (!index) return fail(index.error());
   if (!is_plain_id(index->mod_id)) {

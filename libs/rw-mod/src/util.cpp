@@ -91,14 +91,6 @@ std::string quote_lit(std::string_view text) {
   return out;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string lower(std::string_view text) {
   std::string out;
   std::size_t start = 0;
@@ -115,14 +107,6 @@ std::string lower(std::string_view text) {
     start = slash + 1;
   }
   return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!decode(text, i)) return false;
-  }
-  return true;
 }
 
 std::string lossy(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "rw/core/text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +23,7 @@ std::size_t char_count(std::string_view text);
 std::string quote_lit(std::string_view text);
 // Full Unicode lower case (the package name rule's case folding).
 std::string lower(std::string_view text);
-std::string ascii_lower(std::string_view text);
-bool is_valid_utf8(std::string_view text);
+using rw_core::ascii_lower;
 // The path as text, invalid UTF-8 replaced by U+FFFD.
 std::string lossy(const std::filesystem::path& path);
 std::string lossy(std::string_view bytes);

@@ -129,7 +129,7 @@ std::optional<std::string> active_id() {
     if (s.set) return s.id;
   }
   const char* env = std::getenv("EMBERLANE_VARIANT");
-  if (!env || !detail::is_valid_utf8(env)) return std::nullopt;
+  if (!env || !rw_core::valid_utf8(env)) return std::nullopt;
   std::string id = detail::trim(env);
   if (id.empty()) return std::nullopt;
   return id;

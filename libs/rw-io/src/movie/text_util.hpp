@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "rw/core/text.hpp"
+
 namespace rw_io::movie_text {
 
 inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-inline std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+using rw_core::trim;
 
 // Lines ended by a line feed (a carriage return before it dropped); text after
 // the last line feed is a last line.
@@ -50,14 +48,7 @@ inline std::optional<std::uint64_t> parse_unsigned(std::string_view s, std::uint
 // Length of the valid UTF-8 sequence at the start of `s`, or 0.
 std::size_t utf8_sequence(std::string_view s);
 
-inline bool is_utf8(std::string_view s) {
-  while (!s.empty()) {
-    const std::size_t n = utf8_sequence(s);
-    if (n == 0) return false;
-    s.remove_prefix(n);
-  }
-  return true;
-}
+inline bool is_utf8(std::string_view s) { return rw_core::valid_utf8(s); }
 
 // The text with every invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view s);

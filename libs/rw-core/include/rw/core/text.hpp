@@ -14,6 +14,23 @@ namespace rw_core {
 // Appends the UTF-8 form of one Unicode scalar value.
 void append_utf8(std::string& out, char32_t c);
 
+// White space (space, tab, line feed, carriage return, form feed, vertical
+// tab) removed from both ends.
+std::string_view trim(std::string_view text);
+
+// ASCII capitals folded to small letters; other bytes kept.
+std::string ascii_lower(std::string_view text);
+
+// Length of the valid UTF-8 sequence at text[i] (1 to 4), or 0 when the bytes
+// there are not one (overlong forms, surrogates and values past U+10FFFF are not).
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
+
+// Whether the bytes are valid UTF-8.
+bool valid_utf8(std::string_view text);
+
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string lossy_utf8(std::string_view text);
+
 // Lower-case hexadecimal without leading zeros ("10" for 16, "0" for 0).
 std::string hex(std::uint64_t value);
 // Lower-case hexadecimal padded with zeros to at least `width` digits.

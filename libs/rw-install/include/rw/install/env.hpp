@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "rw/core/text.hpp"
+
 namespace rw_install {
 
 // The variable's value when it is set and not empty.
@@ -16,11 +18,11 @@ std::optional<std::string> env_nonempty(const char* name);
 // of the running user, else none.
 std::optional<std::filesystem::path> home_dir();
 
-// ASCII letters folded to small letters.
-std::string ascii_lower(std::string_view text);
-
-// White space removed from both ends.
-std::string_view trim(std::string_view text);
+// Text helpers shared by the whole system.
+using rw_core::ascii_lower;
+using rw_core::lossy_utf8;
+using rw_core::trim;
+using rw_core::valid_utf8;
 
 // A decimal unsigned 32-bit number with at most one leading "+".
 std::optional<std::uint32_t> parse_u32(std::string_view text);
@@ -28,12 +30,6 @@ std::optional<std::uint32_t> parse_u32(std::string_view text);
 // Whether the path names an existing folder / regular file (errors count as no).
 bool is_dir(const std::filesystem::path& p);
 bool is_file(const std::filesystem::path& p);
-
-// Whether the bytes are valid UTF-8.
-bool valid_utf8(std::string_view text);
-
-// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
 
 // The whole file as UTF-8 text, or none when it cannot be read or is not UTF-8.
 std::optional<std::string> read_utf8(const std::filesystem::path& path);
