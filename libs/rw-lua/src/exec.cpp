@@ -329,6 +329,8 @@ LuaResult<Res> eval(State& state, Machine& machine, const ast::Expr& expr) {
   return r;
 }
 
+LuaStatus check_native_stack() { return check_stack(); }
+
 StackBase::StackBase() {
   if (t_stack_base == 0) {
     t_stack_base = stack_here();

@@ -108,6 +108,8 @@ void Heap::break_cycles() {
         destroy(t);
       } else if (auto* f = dynamic_cast<LuaFn*>(c)) {
         destroy(f);
+      } else {
+        delete c;  // other collectables (variable bindings) own nothing else now
       }
     }
   }

@@ -2,8 +2,10 @@
 
 #include "rw/core/result.hpp"
 #include "rw/lua/closure.hpp"
+#include "rw/lua/interp55.hpp"
 #include "rw/lua/num.hpp"
 #include "rw/lua/parse.hpp"
+#include "rw/lua/parse55.hpp"
 
 namespace rw_lua {
 
@@ -18,7 +20,10 @@ TextDialect dialect_of(std::string_view source) {
 
 LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source) {
   switch (dialect_of(source)) {
-    case TextDialect::Lua55: return LuaError::runtime("the 5.5 dialect is not available");
+    case TextDialect::Lua55: {
+      RW_TRY_ASSIGN(ast55::Chunk chunk, parse55::parse55(chunk_name, source, 2));
+      return interp55::run_chunk_in(state, std::move(chunk.main), interp55::kMode55);
+    }
     case TextDialect::Lua50: return LuaError::runtime("the 5.0 dialect is not available");
     case TextDialect::Classic: break;
   }

@@ -68,6 +68,10 @@ LuaResult<double> as_number(const Value& v);
 // nesting and call depth, whatever the frame sizes of the build.
 inline constexpr std::size_t kNativeStackBudget = std::size_t{3} << 20;
 
+// Fails with the memory error "stack overflow (native stack exhausted)" once
+// nested evaluation on this thread has used the budget above.
+LuaStatus check_native_stack();
+
 // Marks the outermost classic activation of a thread as the base from which
 // native stack use is measured; nested marks change nothing.
 class StackBase {

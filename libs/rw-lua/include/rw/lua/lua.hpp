@@ -3,14 +3,18 @@
 #pragma once
 
 #include "rw/lua/ast.hpp"
+#include "rw/lua/ast55.hpp"
 #include "rw/lua/closure.hpp"
 #include "rw/lua/error.hpp"
 #include "rw/lua/exec.hpp"
 #include "rw/lua/interp.hpp"
+#include "rw/lua/interp55.hpp"
 #include "rw/lua/lex.hpp"
 #include "rw/lua/num.hpp"
 #include "rw/lua/ops.hpp"
 #include "rw/lua/parse.hpp"
+#include "rw/lua/parse55.hpp"
 #include "rw/lua/run.hpp"
+#include "rw/lua/stdlib55.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"

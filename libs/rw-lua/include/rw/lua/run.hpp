@@ -18,8 +18,9 @@ enum class TextDialect { Classic, Lua50, Lua55 };
 TextDialect dialect_of(std::string_view source);
 
 // Runs one chunk of text and returns what it returned. Classic text is
-// parsed and run by the classic interpreter; the 5.x dialects fail with a
-// run-time error until their interpreter is part of the library.
+// parsed and run by the classic interpreter, 5.5 text by the 5.x parser and
+// tree interpreter; 5.0 text fails with a run-time error until the 5.0
+// library is part of the runtime.
 LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source);
 
 }  // namespace rw_lua

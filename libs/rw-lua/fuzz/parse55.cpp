@@ -1,0 +1,27 @@
+// Parses any bytes as 5.0 or 5.5 text (the first byte picks the dialect),
+// then runs what parses as 5.5 under small budgets: errors are values,
+// never crashes or hangs.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "rw/lua/interp55.hpp"
+#include "rw/lua/parse55.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int dialect = (data[0] & 1) ? 1 : 2;
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  auto chunk = rw_lua::parse55::parse55("fuzz", text, dialect);
+  if (!chunk.ok()) {
+    if (chunk.error().kind() != rw_lua::LuaErrorKind::Syntax) __builtin_trap();
+    return 0;
+  }
+  if (dialect != 2) return 0;
+  rw_lua::State state;
+  state.step_limit = 20000;
+  state.memory_limit = 1 << 20;
+  (void)rw_lua::interp55::run_chunk_in(state, chunk->main, rw_lua::interp55::kMode55);
+  if (state.call_depth != 0 || !state.call_stack.empty()) __builtin_trap();
+  return 0;
+}
