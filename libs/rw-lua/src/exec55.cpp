@@ -95,6 +95,12 @@ LuaResult<Flow> exec_assign(State& state, EnvRef& env, Frame& frame, const Stat&
 }
 
 LuaResult<Flow> exec_local(State& state, EnvRef& env, Frame& frame, const Stat& s, ToClose& tbc) {
+  if (s.names.size() == 1 && s.names[0].second == Attr::Plain && s.values.size() == 1 &&
+      s.values[0].kind != EK::Call && s.values[0].kind != EK::MethodCall && s.values[0].kind != EK::Vararg) {
+    RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));
+    RW_TRY(bind(state, env, s.names[0].first, std::move(v)));
+    return Flow{};
+  }
   std::vector<Value> values;
   RW_TRY(eval_list(state, env, frame, s.values, values));
   for (std::size_t i = 0; i < s.names.size(); ++i) {
@@ -302,20 +308,6 @@ LuaResult<Flow> exec_stat(State& state, EnvRef& env, Frame& frame, const Stat& s
   return Flow{};
 }
 
-const Expr* line_expr(const Stat& s) {
-  switch (s.kind) {
-    case SK::Call: return &s.targets[0];
-    case SK::Assign:
-      if (!s.values.empty() && expr_line(s.values[0])) return &s.values[0];
-      return s.targets.empty() ? nullptr : &s.targets[0];
-    case SK::Local: case SK::Global: case SK::Return: case SK::GenericFor:
-      return s.values.empty() ? nullptr : &s.values[0];
-    case SK::While: case SK::Repeat: case SK::NumericFor: return &s.targets[0];
-    case SK::If: return &s.clauses[0].first;
-    default: return nullptr;
-  }
-}
-
 bool same(const LStr& a, const LStr& b) { return a.get() == b.get() || a->view() == b->view(); }
 
 }  // namespace
@@ -341,9 +333,7 @@ LuaResult<Flow> run_stats(State& state, EnvRef& env, Frame& frame, const Block& 
       outcome = std::move(c).error();
       break;
     }
-    if (const Expr* e = line_expr(s)) {
-      if (auto l = expr_line(*e)) set_line(state, *l);
-    }
+    if (s.line != 0) set_line(state, s.line);
     if (s.kind == SK::Label) {
       bool replaced = false;
       for (auto& [name, at] : labels) {

@@ -37,9 +37,9 @@ void destroy(Env* e) noexcept {
 
 namespace {
 
-bool same_name(const LStr& a, const LStr& b) {
-  return a.get() == b.get() || (a->size() == b->size() && a->view() == b->view());
-}
+// The parser keeps one string per distinct name of a chunk, and bindings
+// only ever meet names of their own chunk, so names compare by identity.
+bool same_name(const LStr& a, const LStr& b) { return a.get() == b.get(); }
 
 }  // namespace
 
@@ -318,7 +318,6 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
       return closure(state, e.func, env, frame.globals, frame.mode);
     }
     case EK::Binary: {
-      RW_TRY(interp::check_native_stack());
       const BinOp op = e.binop();
       RW_TRY_ASSIGN(Value a, eval(state, env, frame, *e.a));
       if (op == BinOp::And) {
@@ -331,16 +330,54 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
       }
       RW_TRY_ASSIGN(Value b, eval(state, env, frame, *e.b));
       set_line(state, e.line);
-      // Integer fast paths; everything else goes through the operator layer.
+      // Fast paths for two integers and two floats; everything else goes
+      // through the operator layer.
       if (a.is_integer() && b.is_integer()) {
-        const auto x = static_cast<std::uint64_t>(a.integer_value());
-        const auto y = static_cast<std::uint64_t>(b.integer_value());
+        const std::int64_t i = a.integer_value();
+        const std::int64_t j = b.integer_value();
+        const auto x = static_cast<std::uint64_t>(i);
+        const auto y = static_cast<std::uint64_t>(j);
         switch (op) {
           case BinOp::Add: return Value::integer(static_cast<std::int64_t>(x + y));
           case BinOp::Sub: return Value::integer(static_cast<std::int64_t>(x - y));
-          case BinOp::Lt: return Value::boolean(a.integer_value() < b.integer_value());
-          case BinOp::Le: return Value::boolean(a.integer_value() <= b.integer_value());
+          case BinOp::Mul: return Value::integer(static_cast<std::int64_t>(x * y));
+          case BinOp::Mod:
+            if (j > 0) {
+              const std::int64_t r = i % j;
+              return Value::integer(r < 0 ? r + j : r);
+            }
+            break;
+          case BinOp::IDiv:
+            if (j > 0) {
+              const std::int64_t q = i / j;
+              return Value::integer((i % j != 0 && i < 0) ? q - 1 : q);
+            }
+            break;
+          case BinOp::BAnd: return Value::integer(static_cast<std::int64_t>(x & y));
+          case BinOp::BOr: return Value::integer(static_cast<std::int64_t>(x | y));
+          case BinOp::BXor: return Value::integer(static_cast<std::int64_t>(x ^ y));
+          case BinOp::Lt: return Value::boolean(i < j);
+          case BinOp::Le: return Value::boolean(i <= j);
+          case BinOp::Gt: return Value::boolean(i > j);
+          case BinOp::Ge: return Value::boolean(i >= j);
+          case BinOp::Eq: return Value::boolean(i == j);
+          case BinOp::Ne: return Value::boolean(i != j);
+          default: break;
+        }
+      } else if (a.is_number() && b.is_number()) {
+        const double x = a.number_value();
+        const double y = b.number_value();
+        switch (op) {
+          case BinOp::Add: return Value::number(x + y);
+          case BinOp::Sub: return Value::number(x - y);
+          case BinOp::Mul: return Value::number(x * y);
+          case BinOp::Div: return Value::number(x / y);
+          case BinOp::Lt: return Value::boolean(x < y);
+          case BinOp::Le: return Value::boolean(x <= y);
+          case BinOp::Gt: return Value::boolean(x > y);
+          case BinOp::Ge: return Value::boolean(x >= y);
           case BinOp::Eq: return Value::boolean(x == y);
+          case BinOp::Ne: return Value::boolean(x != y);
           default: break;
         }
       }
@@ -349,7 +386,6 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
       return r;
     }
     case EK::Unary: {
-      RW_TRY(interp::check_native_stack());
       RW_TRY_ASSIGN(Value v, eval(state, env, frame, *e.a));
       set_line(state, e.line);
       auto r = unary(state, e.unop(), v);
@@ -357,10 +393,7 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
       return r;
     }
     case EK::Table: return table_constructor(state, env, frame, e);
-    case EK::Paren: {
-      RW_TRY(interp::check_native_stack());
-      return eval(state, env, frame, *e.a);
-    }
+    case EK::Paren: return eval(state, env, frame, *e.a);
   }
   return Value();
 }
@@ -384,10 +417,7 @@ LuaResult<std::vector<Value>> eval_multi(State& state, EnvRef& env, Frame& frame
       args.reserve(e.args.size() + 1);
       args.push_back(std::move(obj));
       RW_TRY(eval_list(state, env, frame, e.args, args));
-      Expr name;
-      name.kind = EK::Name;
-      name.str = e.str;
-      return call_at(state, method, std::move(args), e.line, &name);
+      return call_at(state, method, std::move(args), e.line, e.b.get());
     }
     default: {
       RW_TRY_ASSIGN(Value v, eval(state, env, frame, e));

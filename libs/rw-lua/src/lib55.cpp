@@ -171,14 +171,16 @@ Results pcall_impl(State& state, Args args, Native55&) {
   if (args.size() > 1) rest.assign(args.begin() + 1, args.end());
   auto r = interp55::call(state, arg(args, 0), std::move(rest));
   if (r.ok()) {
-    std::vector<Value> out;
-    out.reserve(r->size() + 1);
-    out.push_back(Value::boolean(true));
-    for (Value& v : *r) out.push_back(std::move(v));
+    std::vector<Value> out(r->size() + 1);
+    out[0] = Value::boolean(true);
+    std::move(r->begin(), r->end(), out.begin() + 1);
     return out;
   }
   if (r.error().kind() == LuaErrorKind::Memory) return std::move(r).error();
-  return std::vector<Value>{Value::boolean(false), Value::str(r.error().message())};
+  std::vector<Value> out;
+  out.push_back(Value::boolean(false));
+  out.push_back(Value::str(r.error().message()));
+  return out;
 }
 
 Results xpcall_impl(State& state, Args args, Native55&) {

@@ -125,7 +125,9 @@ Results move_impl(State& state, Args args, Native55&) {
     if (!k) return bad_arg(i + 1, "move", "number has no integer representation");
     fet[i - 1] = *k;
   }
-  const auto [f, e, t] = fet;
+  const std::int64_t f = fet[0];
+  const std::int64_t e = fet[1];
+  const std::int64_t t = fet[2];
   Value a2 = args[0];
   if (args.size() > 4 && !args[4].is_nil()) {
     if (!args[4].is_table()) return bad_arg(5, "move", rw_core::cat("table expected, got ", args[4].type_name()));

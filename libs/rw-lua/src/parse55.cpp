@@ -7,6 +7,7 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/interp55.hpp"
 #include "rw/lua/lex.hpp"
 
 namespace rw_lua::parse55 {
@@ -211,8 +212,33 @@ class P {
   R<Stat> statement() {
     RW_TRY(enter());
     auto s = statement_inner();
-    if (s.ok()) leave();
+    if (s.ok()) {
+      leave();
+      s->line = statement_line(*s);
+    }
     return s;
+  }
+
+  // The line of a statement's first expression that has one: the call, the
+  // first value (else the first target) of an assignment, the first value of
+  // a declaration or return, the condition of a loop or the first clause,
+  // the start of a numeric for, the first expression of a generic for.
+  static std::uint32_t line_of(const Expr& e) { return interp55::expr_line(e).value_or(0); }
+
+  static std::uint32_t statement_line(const Stat& s) {
+    const auto of = [](const std::vector<Expr>& v) -> std::uint32_t {
+      return v.empty() ? 0 : line_of(v[0]);
+    };
+    switch (s.kind) {
+      case SK::Call: case SK::While: case SK::Repeat: case SK::NumericFor: return of(s.targets);
+      case SK::Assign: {
+        const std::uint32_t l = of(s.values);
+        return l ? l : of(s.targets);
+      }
+      case SK::Local: case SK::Global: case SK::Return: case SK::GenericFor: return of(s.values);
+      case SK::If: return line_of(s.clauses[0].first);
+      default: return 0;
+    }
   }
 
   R<Stat> statement_inner() {
@@ -581,11 +607,15 @@ class P {
     } else {
       RW_TRY_ASSIGN(left, simple());
     }
+    // Each chained operator nests the tree one level deeper on the left, so
+    // it counts as a level until the expression ends.
+    const unsigned outer = depth_;
     for (;;) {
       auto info = binary_op(kind());
       if (!info || (!info->both_modes && mode_ != 2) || info->left <= limit) break;
       const std::uint32_t oline = line();
       bump();
+      RW_TRY(enter());
       RW_TRY_ASSIGN(Expr right, operand(info->right));
       Expr e = make(EK::Binary);
       e.op = static_cast<std::uint8_t>(info->op);
@@ -594,6 +624,7 @@ class P {
       e.b = boxed(std::move(right));
       left = std::move(e);
     }
+    depth_ = outer;
     return left;
   }
 
@@ -657,7 +688,13 @@ class P {
 
   R<Expr> suffixed() {
     RW_TRY_ASSIGN(Expr e, primary());
+    // Suffixes nest the tree like chained operators do.
+    const unsigned outer = depth_;
     for (;;) {
+      if (kind() == Tok::Dot || kind() == Tok::LBracket || kind() == Tok::Colon || kind() == Tok::LParen ||
+          kind() == Tok::Str || kind() == Tok::LBrace) {
+        RW_TRY(enter());
+      }
       switch (kind()) {
         case Tok::Dot: {
           bump();
@@ -682,6 +719,9 @@ class P {
           Expr x = make(EK::MethodCall);
           x.str = m;
           x.line = cline;
+          Expr callee = make(EK::Name);
+          callee.str = m;
+          x.b = boxed(std::move(callee));
           RW_TRY_ASSIGN(x.args, call_args());
           x.a = boxed(std::move(e));
           e = std::move(x);
@@ -697,7 +737,7 @@ class P {
           e = std::move(x);
           break;
         }
-        default: return e;
+        default: depth_ = outer; return e;
       }
     }
   }

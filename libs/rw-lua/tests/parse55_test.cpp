@@ -83,6 +83,14 @@ TEST(Parse55, NestingLimitBoundary) {
   std::string nots = "return ";
   for (int i = 0; i < 300; ++i) nots += "not ";
   EXPECT_NE(parse_err(nots + "1").find("too many syntax levels"), std::string::npos);
+  // Long chains of operators and suffixes nest the tree as deeply.
+  std::string sum = "return 1";
+  for (int i = 0; i < 300; ++i) sum += " + 1";
+  EXPECT_NE(parse_err(sum).find("too many syntax levels"), std::string::npos);
+  std::string dots = "return a";
+  for (int i = 0; i < 300; ++i) dots += ".b";
+  EXPECT_NE(parse_err(dots).find("too many syntax levels"), std::string::npos);
+  EXPECT_TRUE(parse55::parse55("t", "return 1 + 2 + 3 + a.b.c.d:e().f[1]", 2).ok());
 }
 
 TEST(Parse55, Messages) {

@@ -35,8 +35,9 @@ struct Expr {
   std::int64_t integer = 0;
   double number = 0;
   LStr str;  // Str bytes, Name, MethodCall method
-  // Index: object, key. Call: callee. MethodCall: object. Binary: left,
-  // right. Unary, Paren: operand.
+  // Index: object, key. Call: callee. MethodCall: object and a Name of the
+  // method (the callee named in messages). Binary: left, right. Unary,
+  // Paren: operand.
   std::unique_ptr<Expr> a;
   std::unique_ptr<Expr> b;
   std::vector<Expr> args;     // Call, MethodCall
@@ -61,6 +62,9 @@ struct Stat {
     Label, Global,
   };
   Kind kind = Kind::Break;
+  // The line the interpreter shows while the statement runs, taken from its
+  // first expression that carries one; 0 when none does.
+  std::uint32_t line = 0;
   // Call: the call. Assign: targets. While, Repeat: the condition.
   // NumericFor: start, limit and the step when there is one.
   std::vector<Expr> targets;

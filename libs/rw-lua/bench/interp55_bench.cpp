@@ -1,0 +1,101 @@
+// The 5.5 dialect: statements and calls per second on the heavy cases of
+// the differential programs (loops, recursion, table building, string
+// operations). When a `lua5.4` program is on the PATH, each program is also
+// timed in it (the script times itself with os.clock) and the ratio is
+// reported as the counter "vs_lua54" (our processor time / its processor
+// time; below 1 means faster).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "rw/lua/parse55.hpp"
+#include "rw/lua/run.hpp"
+
+using namespace rw_lua;
+
+namespace {
+
+struct Program {
+  const char* name;
+  const char* text;
+  double calls;  // Lua function calls the program makes
+};
+
+const Program kPrograms[] = {
+    {"loops",
+     "local s = 0\n"
+     "for i = 1, 200000 do local x = i * 2; if x > 10 then s = s + x % 7 else s = s - 1 end end\n"
+     "local n, t = 0, 0 while n < 100000 do n = n + 1 t = t + (n & 3) end\n",
+     0},
+    {"recursion",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "local r = fib(22)\n",
+     57313},
+    {"tables",
+     "local t = {}\n"
+     "for i = 1, 50000 do t[i] = {id = i, sq = i * i} end\n"
+     "local s = 0 for i = 1, #t do s = s + t[i].sq % 1000 end\n"
+     "local h = {} for i = 1, 20000 do h[i .. 'k'] = i end\n",
+     0},
+    {"strings",
+     "local parts = {}\n"
+     "for i = 1, 20000 do parts[#parts + 1] = 'item' .. i .. ':' .. (i * 2) end\n"
+     "local s = table.concat(parts, ',')\n"
+     "local r = string.reverse(s)\n"
+     "local acc = '' for i = 1, 2000 do acc = acc .. tostring(i % 10) end\n",
+     0},
+};
+
+// Processor seconds the program takes in lua5.4, or a negative value when
+// it cannot be run.
+double reference_seconds(const Program& p) {
+  const std::string path = std::string("/tmp/rw_lua55_bench_") + p.name + ".lua";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    const std::string body = std::string("local t0 = os.clock()\nfor rep = 1, 5 do\n") + p.text +
+                             "end\nio.write((os.clock() - t0) / 5)\n";
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fclose(f);
+  } else {
+    return -1;
+  }
+  double secs = -1;
+  if (FILE* pipe = popen(("lua5.4 " + path + " 2>/dev/null").c_str(), "r")) {
+    char buf[64] = {};
+    if (std::fgets(buf, sizeof buf, pipe)) secs = std::strtod(buf, nullptr);
+    if (pclose(pipe) != 0) secs = -1;
+  }
+  return secs;
+}
+
+void BM_Lua55(benchmark::State& st, const Program* p) {
+  const std::string text = std::string("--!lua55\n") + p->text;
+  std::uint64_t steps = 0;
+  double total = 0;
+  for (auto _ : st) {
+    State state;
+    const std::clock_t t0 = std::clock();
+    auto r = run(state, p->name, text);
+    total += static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+    if (!r.ok()) st.SkipWithError(r.error().message().c_str());
+    steps += state.steps_used;
+  }
+  st.counters["statements/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  if (p->calls > 0) {
+    st.counters["calls/s"] =
+        benchmark::Counter(p->calls * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  }
+  const double ref = reference_seconds(*p);
+  if (ref > 0) st.counters["vs_lua54"] = total / static_cast<double>(st.iterations()) / ref;
+}
+
+const bool kRegistered = [] {
+  for (const Program& p : kPrograms) {
+    benchmark::RegisterBenchmark((std::string("BM_Lua55/") + p.name).c_str(), BM_Lua55, &p)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
