@@ -1,8 +1,11 @@
 // The Lua runtime: errors, number text, values, states, calls, the lexer,
-// the classic parser and the classic interpreter.
+// the classic parser and the classic interpreter, precompiled 4.0 chunks,
+// the pattern matcher and the classic library.
 #pragma once
 
 #include "rw/lua/ast.hpp"
+#include "rw/lua/bcexec.hpp"
+#include "rw/lua/bytecode.hpp"
 #include "rw/lua/closure.hpp"
 #include "rw/lua/error.hpp"
 #include "rw/lua/exec.hpp"
@@ -11,6 +14,8 @@
 #include "rw/lua/num.hpp"
 #include "rw/lua/ops.hpp"
 #include "rw/lua/parse.hpp"
+#include "rw/lua/pattern.hpp"
 #include "rw/lua/run.hpp"
+#include "rw/lua/stdlib.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"

@@ -2,6 +2,8 @@
 // bytes and runs it.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -21,5 +23,11 @@ TextDialect dialect_of(std::string_view source);
 // parsed and run by the classic interpreter; the 5.x dialects fail with a
 // run-time error until their interpreter is part of the library.
 LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source);
+
+// Runs one precompiled Lua 4.0 chunk: loads it, makes its main function a
+// function value and calls it with no arguments. A malformed chunk fails
+// with the loader's run-time error naming `chunk_name`.
+LuaResult<std::vector<Value>> run_bytecode(State& state, std::string_view chunk_name,
+                                           std::span<const std::uint8_t> bytes);
 
 }  // namespace rw_lua
