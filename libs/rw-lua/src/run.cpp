@@ -1,7 +1,9 @@
 #include "rw/lua/run.hpp"
 
 #include "rw/core/result.hpp"
+#include "rw/lua/bytecode.hpp"
 #include "rw/lua/closure.hpp"
+#include "rw/lua/interp.hpp"
 #include "rw/lua/interp55.hpp"
 #include "rw/lua/num.hpp"
 #include "rw/lua/parse.hpp"
@@ -29,6 +31,12 @@ LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std
   }
   RW_TRY_ASSIGN(ast::Chunk chunk, parse::parse(chunk_name, source));
   return interp::run_chunk(state, chunk);
+}
+
+LuaResult<std::vector<Value>> run_bytecode(State& state, std::string_view chunk_name,
+                                           std::span<const std::uint8_t> bytes) {
+  RW_TRY_ASSIGN(bytecode::BcProto proto, bytecode::undump(chunk_name, bytes));
+  return interp::call_value(state, bytecode::chunk_value(std::move(proto)), {});
 }
 
 }  // namespace rw_lua

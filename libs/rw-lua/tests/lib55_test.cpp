@@ -4,6 +4,7 @@
 
 #include "rw/core/text.hpp"
 #include "rw/lua/lua.hpp"
+#include "rw/lua/stdlib.hpp"
 #include "test_fns.hpp"
 
 using namespace rw_lua;
@@ -229,6 +230,31 @@ TEST_F(Lib55, StringFunctionsOverStrfind) {
   EXPECT_EQ(show("string.reverse('abc'), string.reverse(123), string.reverse(), string.reverse({})"), "cba\t321\t\t\n");
   EXPECT_EQ(show("string.format('%d', 42, false, setmetatable({}, {__tostring = function() return 'T' end}))"),
             "string:%d number:42 string:false string:T \n");
+}
+
+TEST(Lib55Classic, StringTableOverTheClassicLibrary) {
+  State state;
+  stdlib::install(state);
+  const auto show = [&](const std::string& exprs) {
+    state.output.clear();
+    auto r = rw_lua::run(state, "t", "--!lua55\nprint(" + exprs + ")");
+    return r.ok() ? state.output : "error: " + r.error().message();
+  };
+  EXPECT_EQ(show("('abc'):len(), string.len('abc'), math.type(string.len('abc'))"), "3\t3\tfloat\n");
+  EXPECT_EQ(show("pcall(string.len)"), "false\tbad argument #1 to `strlen' (string expected, got no value)\n");
+  EXPECT_EQ(show("(string.find('a.b', '.')), string.find('a.b', '.', 1, true)"), "1\t2\t2\n");
+  EXPECT_EQ(show("string.format('%d', 42), string.format('%s', false)"), "42\tfalse\n");
+  EXPECT_EQ(show("string.match('abc', '.', 1, true), string.match('key=val', '(%w+)=(%w+)')"), "a\tkey\tval\n");
+  EXPECT_EQ(show("string.match('abc', 'b', 3), string.match('hello world', 'o w')"), "nil\to w\n");
+  state.output.clear();
+  ASSERT_TRUE(rw_lua::run(state, "t",
+                          "--!lua55\nlocal it = string.gmatch('one two', '%a+')\n"
+                          "for w in it do print(w) end\nfor w in it do print('again', w) end\n"
+                          "for d in string.gmatch(5, '%d') do print(d) end")
+                  .ok());
+  EXPECT_EQ(state.output, "one\ntwo\n5\n");
+  EXPECT_EQ(show("pcall(string.gmatch({}, 'x'))"),
+            "false\tbad argument #1 to `strfind' (string expected, got table)\n");
 }
 
 TEST(Native55Edges, TimeFieldAndNilResult) {

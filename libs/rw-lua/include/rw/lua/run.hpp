@@ -2,6 +2,8 @@
 // bytes and runs it.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +24,11 @@ TextDialect dialect_of(std::string_view source);
 // tree interpreter; 5.0 text fails with a run-time error until the 5.0
 // library is part of the runtime.
 LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source);
+
+// Runs one precompiled Lua 4.0 chunk: loads it, makes its main function a
+// function value and calls it with no arguments. A malformed chunk fails
+// with the loader's run-time error naming `chunk_name`.
+LuaResult<std::vector<Value>> run_bytecode(State& state, std::string_view chunk_name,
+                                           std::span<const std::uint8_t> bytes);
 
 }  // namespace rw_lua

@@ -1,0 +1,3 @@
+--!lua55
+print(assert(1, "m"), assert("v"))
+print((pcall(assert, false)), (pcall(assert, nil, "msg")))

@@ -1,0 +1,4 @@
+--!lua55
+print("before")
+break
+print("after")

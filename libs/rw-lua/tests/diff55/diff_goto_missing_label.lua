@@ -1,0 +1,3 @@
+--!lua55
+if false then goto nowhere end
+print("ran")

@@ -1,0 +1,2 @@
+--!lua55
+print((string.gsub("keep", ".", function(c) return nil end)))

@@ -1,0 +1,2 @@
+--!lua55
+print(tostring({}), tostring(print), type(tostring(print)))

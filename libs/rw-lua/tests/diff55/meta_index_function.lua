@@ -1,0 +1,3 @@
+--!lua55
+local t = setmetatable({}, {__index = function(t, k) return k .. "!" end})
+print(t.foo, t[1], rawget(t, "foo"))

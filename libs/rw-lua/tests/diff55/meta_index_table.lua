@@ -1,0 +1,4 @@
+--!lua55
+local base = {greet = function() return "hi" end, x = 1}
+local obj = setmetatable({}, {__index = base})
+print(obj.greet(), obj.x, obj.y, rawget(obj, "x"))

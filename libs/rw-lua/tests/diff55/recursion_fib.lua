@@ -1,0 +1,3 @@
+--!lua55
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+print(fib(20), fib(1), fib(0))

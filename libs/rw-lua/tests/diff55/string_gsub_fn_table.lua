@@ -1,0 +1,2 @@
+--!lua55
+print((string.gsub("abc", ".", function(c) return c:upper() .. "." end)))

@@ -1,0 +1,2 @@
+--!lua55
+print(#"héllo", string.len("héllo"), ("\0\0"):len(), #"\u{10FFFF}")

@@ -1,0 +1,2 @@
+--!lua55
+print(string.reverse("abc"), ("hello"):reverse(), string.reverse(""), #string.reverse("abcd"))
