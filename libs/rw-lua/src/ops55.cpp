@@ -14,6 +14,22 @@ namespace rw_lua::interp55 {
 
 namespace {
 
+// The numeric value of an arithmetic operand: integers, floats and strings
+// holding a number (always a float).
+bool arith_operand(const Value& v, Value& out) {
+  switch (v.kind()) {
+    case Value::Kind::Integer:
+    case Value::Kind::Number: out = v; return true;
+    case Value::Kind::Str:
+      if (auto x = num::string_to_number(v.str_ptr()->view())) {
+        out = Value::number(*x);
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
 using U64 = std::uint64_t;
 
 std::int64_t wrap(U64 x) { return static_cast<std::int64_t>(x); }
@@ -139,20 +155,6 @@ std::optional<Value> meta(const Value& v, std::string_view event) {
   Value m = mt->raw_get_str(event);
   if (m.is_nil()) return std::nullopt;
   return m;
-}
-
-bool arith_operand(const Value& v, Value& out) {
-  switch (v.kind()) {
-    case Value::Kind::Integer:
-    case Value::Kind::Number: out = v; return true;
-    case Value::Kind::Str:
-      if (auto x = num::string_to_number(v.str_ptr()->view())) {
-        out = Value::number(*x);
-        return true;
-      }
-      return false;
-    default: return false;
-  }
 }
 
 Value normalise(Value v) {

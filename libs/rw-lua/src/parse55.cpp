@@ -385,6 +385,11 @@ class P {
       method = true;
     }
     RW_TRY_ASSIGN(auto fn, func_body(display, fline, method));
+    return assign_function(std::move(target), std::move(fn));
+  }
+
+  // The assignment of a function definition to its target.
+  static Stat assign_function(Expr target, std::shared_ptr<Func> fn) {
     Stat s;
     s.kind = SK::Assign;
     s.targets.push_back(std::move(target));
@@ -462,14 +467,9 @@ class P {
     if (accept(Tok::Function)) {
       RW_TRY_ASSIGN(LStr n, name());
       RW_TRY_ASSIGN(auto fn, func_body(std::string(n->view()), fline, false));
-      s.kind = SK::Assign;
       Expr target = make(EK::Name);
       target.str = n;
-      s.targets.push_back(std::move(target));
-      Expr value = make(EK::Function);
-      value.func = std::move(fn);
-      s.values.push_back(std::move(value));
-      return s;
+      return assign_function(std::move(target), std::move(fn));
     }
     s.kind = SK::Global;
     auto attribute = [&]() -> R<bool> {

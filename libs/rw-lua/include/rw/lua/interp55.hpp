@@ -53,9 +53,6 @@ LuaResult<Value> tostr_in(State& state, const Value& v, int dialect);
 std::optional<LStr> to_bytes_in(const Value& v, int dialect);
 // The value in the classic model: integers as numbers, true as 1, false as nil.
 Value normalise(Value v);
-// The numeric value of an arithmetic operand: integers, floats and strings
-// holding a number (always a float).
-bool arith_operand(const Value& v, Value& out);
 
 // ---- environments and function values ----
 
