@@ -13,6 +13,7 @@
 
 #include "rw/lua/parse.hpp"
 #include "rw/lua/run.hpp"
+#include "lua51_reference.hpp"
 
 using namespace rw_lua;
 
@@ -78,28 +79,6 @@ const Program kPrograms[] = {
      57313},
 };
 
-// Processor seconds the program takes in lua5.1, or a negative value when
-// it cannot be run. Measured right after our own run, so that both see the
-// same machine load.
-double reference_seconds(const Program& p) {
-  const std::string path = std::string("/tmp/rw_classic_bench_") + p.name + ".lua";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    const std::string body = std::string("local t0 = os.clock()\nfor rep = 1, 5 do\n") + p.text +
-                             "end\nio.write((os.clock() - t0) / 5)\n";
-    std::fwrite(body.data(), 1, body.size(), f);
-    std::fclose(f);
-  } else {
-    return -1;
-  }
-  double secs = -1;
-  if (FILE* pipe = popen(("lua5.1 " + path + " 2>/dev/null").c_str(), "r")) {
-    char buf[64] = {};
-    if (std::fgets(buf, sizeof buf, pipe)) secs = std::strtod(buf, nullptr);
-    if (pclose(pipe) != 0) secs = -1;
-  }
-  return secs;
-}
-
 void BM_Classic(benchmark::State& st, const Program* p) {
   std::uint64_t steps = 0;
   double total = 0;
@@ -117,7 +96,8 @@ void BM_Classic(benchmark::State& st, const Program* p) {
     st.counters["calls/s"] =
         benchmark::Counter(p->calls * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   }
-  const double ref = reference_seconds(*p);
+  // Measured right after our own run, so that both see the same load.
+  const double ref = bench::lua51_seconds(std::string("classic_") + p->name, "", p->text);
   if (ref > 0) st.counters["vs_lua51"] = total / static_cast<double>(st.iterations()) / ref;
 }
 
