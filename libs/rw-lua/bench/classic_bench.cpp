@@ -96,7 +96,8 @@ void BM_Classic(benchmark::State& st, const Program* p) {
     st.counters["calls/s"] =
         benchmark::Counter(p->calls * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   }
-  const double ref = bench::reference_seconds("lua5.1", p->name, p->text);
+  // Measured right after our own run, so that both see the same load.
+  const double ref = bench::lua51_seconds(std::string("classic_") + p->name, "", p->text);
   if (ref > 0) st.counters["vs_lua51"] = total / static_cast<double>(st.iterations()) / ref;
 }
 

@@ -66,7 +66,7 @@ void BM_Lua55(benchmark::State& st, const Program* p) {
     st.counters["calls/s"] =
         benchmark::Counter(p->calls * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   }
-  const double ref = bench::reference_seconds("lua5.4", p->name, p->text);
+  const double ref = bench::reference_seconds("lua5.4", p->name, "", p->text);
   if (ref > 0) st.counters["vs_lua54"] = total / static_cast<double>(st.iterations()) / ref;
 }
 

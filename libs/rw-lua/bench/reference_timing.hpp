@@ -1,6 +1,7 @@
-// Times a Lua program in a reference interpreter on the PATH: the script
-// times itself with os.clock over five runs, so process start-up is left
-// out.
+// Times a piece of Lua in a reference interpreter on the PATH (lua5.1,
+// lua5.4), so that a benchmark can report its ratio against a reference
+// measured right beside its own run (both see the same machine load). The
+// script times itself with os.clock, so process start-up is left out.
 #pragma once
 
 #include <cstdio>
@@ -9,14 +10,16 @@
 
 namespace rw_lua::bench {
 
-// Processor seconds one run of `text` takes in `interpreter`, or a negative
-// value when it cannot be run. `name` names the temporary script.
-inline double reference_seconds(const std::string& interpreter, const std::string& name, const std::string& text) {
+// Processor seconds per repetition of `body` after `setup` has run in
+// `interpreter`, or a negative value when it cannot be run. `name` names the
+// temporary script.
+inline double reference_seconds(const std::string& interpreter, const std::string& name, const std::string& setup,
+                                const std::string& body, int reps = 5) {
   const std::string path = "/tmp/rw_lua_bench_" + interpreter + "_" + name + ".lua";
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    const std::string body =
-        "local t0 = os.clock()\nfor rep = 1, 5 do\n" + text + "end\nio.write((os.clock() - t0) / 5)\n";
-    std::fwrite(body.data(), 1, body.size(), f);
+    const std::string text = setup + "\nlocal t0 = os.clock()\nfor rep = 1, " + std::to_string(reps) + " do\n" +
+                             body + "\nend\nio.write((os.clock() - t0) / " + std::to_string(reps) + ")\n";
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   } else {
     return -1;
@@ -28,6 +31,10 @@ inline double reference_seconds(const std::string& interpreter, const std::strin
     if (pclose(pipe) != 0) secs = -1;
   }
   return secs;
+}
+
+inline double lua51_seconds(const std::string& name, const std::string& setup, const std::string& body, int reps = 5) {
+  return reference_seconds("lua5.1", name, setup, body, reps);
 }
 
 }  // namespace rw_lua::bench

@@ -45,6 +45,12 @@ std::string sign_of(bool negative, const Spec& spec) {
   return "";
 }
 
+// The magnitude of x's integer value.
+std::uint64_t magnitude(double x) {
+  const std::int64_t v = whole(x);
+  return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 std::string digits_in_base(std::uint64_t v, unsigned base, bool upper) {
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string out;
@@ -161,19 +167,15 @@ Results str_format(State& state, Args args) {
       case 'i':
       case 'u': {
         RW_TRY_ASSIGN(const double x, number());
-        const std::int64_t v = whole(x);
-        const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        text = sign_of(v < 0, spec) + digits_in_base(mag, 10, false);
+        text = sign_of(whole(x) < 0, spec) + digits_in_base(magnitude(x), 10, false);
         break;
       }
       case 'x':
       case 'X':
       case 'o': {
         RW_TRY_ASSIGN(const double x, number());
-        const std::int64_t v = whole(x);
-        const std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
         const bool negative = x < 0 || (x == 0 && std::signbit(x));
-        text = sign_of(negative, spec) + digits_in_base(mag, conv == 'o' ? 8 : 16, conv == 'X');
+        text = sign_of(negative, spec) + digits_in_base(magnitude(x), conv == 'o' ? 8 : 16, conv == 'X');
         break;
       }
       case 'c': {

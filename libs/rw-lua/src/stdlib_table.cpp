@@ -266,14 +266,6 @@ std::optional<double> env_fixed_time() {
   return parse_decimal(rw_core::trim(text));
 }
 
-// Wrapping signed 64-bit arithmetic for the seconds of far-out times.
-std::int64_t wmul(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
-std::int64_t wsub(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
-}
-
 void append_padded(std::string& out, std::int64_t v, int width) {
   char buf[32];
   const int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
@@ -285,7 +277,7 @@ void append_padded(std::string& out, std::int64_t v, int width) {
 std::string format_date(std::string_view format, double t) {
   const std::int64_t total = whole(std::floor(t));
   const std::int64_t days = total / 86400;
-  const std::int64_t secs = wsub(total, wmul(days, 86400));
+  const std::int64_t secs = total % 86400;
   const std::int64_t hour = secs / 3600;
   const std::int64_t minute = (secs % 3600) / 60;
   const std::int64_t second = secs % 60;

@@ -347,7 +347,10 @@ TEST(Bcexec, Limits) {
   EXPECT_EQ(outcome(flat), "");
   flat.code = {iu(PUSHNIL, 4097), iu(END)};
   EXPECT_EQ(outcome(flat), "error: stack overflow");
+  // A huge declared stack counts as 65536 values.
   flat.max_stack = 2147483647;
+  flat.code = {iu(PUSHNIL, 65536 + 4096), iu(PUSHNIL, 1), iu(END)};
+  EXPECT_EQ(outcome(flat), "error: stack overflow");
   flat.num_params = 2147483647;
   EXPECT_EQ(outcome(flat), "error: stack overflow");
 

@@ -93,10 +93,10 @@ class Writer {
 
   std::vector<std::uint8_t> write(const Function& main) {
     out_.clear();
-    out_.insert(out_.end(), h_.signature, h_.signature + 4);
+    for (const std::uint8_t b : h_.signature) out_.push_back(b);
     out_.push_back(h_.version);
     out_.push_back(h_.big_endian ? h_.order_flag_big : 1);
-    out_.insert(out_.end(), h_.sizes, h_.sizes + 7);
+    for (const std::uint8_t b : h_.sizes) out_.push_back(b);
     number(h_.test_number);
     function(main);
     return out_;
@@ -121,7 +121,7 @@ class Writer {
       return;
     }
     word(static_cast<std::uint32_t>(s.bytes->size() + (s.zero_end ? 1 : 0)));
-    out_.insert(out_.end(), s.bytes->begin(), s.bytes->end());
+    for (const char c : *s.bytes) out_.push_back(static_cast<std::uint8_t>(c));
     if (s.zero_end) out_.push_back(0);
   }
   void function(const Function& f) {
