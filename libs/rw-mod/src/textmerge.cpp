@@ -65,6 +65,11 @@ class RowLog {
     tally.lists.insert(list->second);
   }
 
+  // Room for `rows` row states and their first writes.
+  void reserve(std::size_t rows) {
+    states_.reserve(rows);
+    writes_.reserve(rows);
+  }
   std::size_t size() const { return states_.size(); }
   std::size_t row_states(std::uint16_t chunk) const {
     auto t = tallies_.find(chunk);
@@ -382,6 +387,11 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
 
   std::map<std::uint16_t, std::unique_ptr<WorkTable>> work;
   RowLog log;
+  std::size_t addressed = 0;
+  for (const ModOverlay& mod : mods) {
+    for (const TextOverlay& ov : mod.overlays) addressed += ov.rows.size() + ov.row_sets.size() + ov.outline_sets.size();
+  }
+  log.reserve(addressed);
 
   for (std::size_t m = 0; m < mods.size(); ++m) {
     const auto mod = static_cast<std::uint32_t>(m);
