@@ -1,9 +1,9 @@
 #include "rw/assets/gamedata.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "fs_util.hpp"
@@ -73,38 +73,50 @@ std::string ArchiveSource::describe() const {
 
 // ---- loose folder layer ----------------------------------------------------
 
-struct LooseFolder::Folder {
+struct detail::NameIndex::Listing {
   fs::file_time_type stamp;
-  std::unordered_map<std::string, std::string> names;  // lower-cased -> on disk
+  // Listed so soon after the folder changed that a change within the same
+  // clock tick may be missing: a miss lists the folder again.
+  bool racy = false;
+  std::unordered_map<std::string, std::string> names;  // folded -> on disk
 };
 
-LooseFolder::LooseFolder(fs::path root) : root_(std::move(root)) {}
-LooseFolder::~LooseFolder() = default;
+std::optional<std::string> detail::NameIndex::find(const fs::path& folder, const std::string& folded) const {
+  std::error_code ec;
+  const auto stamp = fs::last_write_time(folder, ec);
+  if (ec) return std::nullopt;
+  const std::string key = folder.native();
+  std::shared_ptr<const Listing> listing;
+  {
+    std::shared_lock lock(mutex_);
+    auto it = listings_.find(key);
+    if (it != listings_.end() && it->second->stamp == stamp) listing = it->second;
+  }
+  if (listing) {
+    auto it = listing->names.find(folded);
+    if (it != listing->names.end()) return it->second;
+    if (!listing->racy) return std::nullopt;
+  }
+  auto built = std::make_shared<Listing>();
+  built->stamp = stamp;
+  built->racy = fs::file_time_type::clock::now() - stamp < std::chrono::seconds(2);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string on_disk = it->path().filename().native();
+    built->names.emplace(fold_(on_disk), std::move(on_disk));
+  }
+  if (ec) return std::nullopt;
+  auto it = built->names.find(folded);
+  std::optional<std::string> out;
+  if (it != built->names.end()) out = it->second;
+  std::unique_lock lock(mutex_);
+  listings_[key] = std::move(built);
+  return out;
+}
+
+LooseFolder::LooseFolder(fs::path root) : root_(std::move(root)), index_(detail::lower_file_name) {}
 
 void LooseFolder::debug(std::string& out) const {
   rw_core::debug::Struct(out, "LooseFolder").field("root", root_.string()).finish();
-}
-
-std::shared_ptr<const LooseFolder::Folder> LooseFolder::folder_index(const fs::path& folder) const {
-  std::error_code ec;
-  const auto stamp = fs::last_write_time(folder, ec);
-  if (ec) return nullptr;
-  const std::string key = folder.native();
-  {
-    std::shared_lock lock(mutex_);
-    auto it = folders_.find(key);
-    if (it != folders_.end() && it->second->stamp == stamp) return it->second;
-  }
-  auto built = std::make_shared<Folder>();
-  built->stamp = stamp;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string on_disk = it->path().filename().native();
-    built->names.emplace(detail::lower_file_name(on_disk), std::move(on_disk));
-  }
-  if (ec) return nullptr;
-  std::unique_lock lock(mutex_);
-  folders_[key] = built;
-  return built;
 }
 
 std::optional<fs::path> LooseFolder::resolve(std::string_view name) const {
@@ -117,11 +129,9 @@ std::optional<fs::path> LooseFolder::resolve(std::string_view name) const {
   // Walk part by part through each folder's index of lower-cased names.
   fs::path at = root_;
   for (std::string_view p : *parts) {
-    auto index = folder_index(at);
-    if (!index) return std::nullopt;
-    auto it = index->names.find(detail::lower_file_name(p));
-    if (it == index->names.end()) return std::nullopt;
-    at /= it->second;
+    auto on_disk = index_.find(at, detail::lower_file_name(p));
+    if (!on_disk) return std::nullopt;
+    at /= *on_disk;
   }
   return at;
 }
@@ -401,12 +411,13 @@ std::optional<fs::path> GamedataDir::hd_model(std::string_view name) const {
   const std::string file = cat(name, ".glb");
   fs::path exact = models_hd_dir() / file;
   if (is_file(exact)) return exact;
-  const std::string wanted = rw_core::ascii_lower(file);
-  std::error_code ec;
-  for (fs::directory_iterator it(models_hd_dir(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (rw_core::ascii_lower(rw_core::lossy_utf8(it->path().filename().native())) == wanted) return it->path();
-  }
-  return std::nullopt;
+  // Models are asked for by the hundred: the folder's listing is kept until
+  // the folder changes.
+  static const detail::NameIndex index(
+      [](std::string_view entry) { return rw_core::ascii_lower(rw_core::lossy_utf8(entry)); });
+  auto on_disk = index.find(models_hd_dir(), rw_core::ascii_lower(file));
+  if (!on_disk) return std::nullopt;
+  return models_hd_dir() / *on_disk;
 }
 
 fs::path GamedataDir::hd_texture(std::string_view stem) const { return textures_hd_dir() / cat(stem, ".ktx2"); }

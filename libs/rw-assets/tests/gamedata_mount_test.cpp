@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "gamedata_fixture.hpp"
 #include "rw/assets/gamedata.hpp"
 
@@ -131,6 +133,16 @@ TEST(GamedataMount, BasePackNames) {
   dir.write("base.elpak", gdfx::package({{"b/x", "1"}, {"a", "2"}}));
   EXPECT_EQ(base_pack_names(dir.path()), (std::vector<std::string>{"a", "b/x"}));
   EXPECT_EQ(videos_pack_path(dir.path()), dir / "videos.elpak");
+}
+
+TEST(GamedataMount, RetailInstallMounts) {
+  const char* corpus = std::getenv("RUNEWARDEN_CORPUS");
+  if (corpus == nullptr || *corpus == '\0') GTEST_SKIP() << "RUNEWARDEN_CORPUS is not set";
+  rw_io::vfs::Vfs vfs;
+  auto summary = mount_install_unpatched(vfs, corpus, "");
+  ASSERT_TRUE(summary.ok()) << summary.error().display();
+  EXPECT_TRUE(summary->archives > 0 || summary->base);
+  EXPECT_FALSE(vfs.keys().empty());
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gamedata_fixture.hpp"
+#include "rw/core/audit.hpp"
 
 namespace rw_assets::gamedata {
 namespace {
@@ -133,6 +135,23 @@ TEST(GamedataSources, PrefixReadsAndNameListsAcrossLayers) {
   // A listed loose name reads back in its listed (lower) case.
   EXPECT_EQ(text_of(s.read("textures/sub/deep.ktx2")), "d");
   EXPECT_EQ(text_of(s.read_prefix("textures/sub/deep.ktx2", 9)), "d");
+}
+
+TEST(GamedataSources, ReadAuditRecordsTheServingLayer) {
+  Scratch dir;
+  dir.write("gd/a.ktx2", "a");
+  EnvVar audit("EMBERLANE_READ_AUDIT", (dir / "audit.txt").c_str());
+  ASSERT_TRUE(rw_core::audit::enabled());
+  Sources s;
+  s.push(std::make_shared<LooseFolder>(dir / "gd"));
+  EXPECT_TRUE(s.read("a.ktx2"));
+  EXPECT_FALSE(s.contains("b.ktx2"));
+  EXPECT_FALSE(s.read_prefix("c.ktx2", 4));  // held by no layer: not recorded
+  const auto snap = rw_core::audit::snapshot(10);
+  EXPECT_EQ(snap.hits, 1u);
+  EXPECT_EQ(snap.misses, 1u);
+  EXPECT_EQ(snap.first_misses, std::vector<std::string>{"sources b.ktx2"});
+  EXPECT_EQ(snap.layers, (std::map<std::string, std::uint64_t>{{"folder " + (dir / "gd").string(), 1}}));
 }
 
 TEST(GamedataLooseFolder, RefusesEscapingNamesAndFindsAnyCase) {

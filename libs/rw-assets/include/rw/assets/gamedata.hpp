@@ -26,6 +26,28 @@
 
 namespace rw_assets::gamedata {
 
+namespace detail {
+
+// The entries of listed folders by a folded form of their names (the first
+// in listing order wins), each folder listed again when its modification
+// time changes. Any thread.
+class NameIndex {
+ public:
+  using Fold = std::string (*)(std::string_view name);
+  explicit NameIndex(Fold fold) : fold_(fold) {}
+  // The on-disk name of the entry of `folder` whose folded name is `folded`.
+  std::optional<std::string> find(const std::filesystem::path& folder, const std::string& folded) const;
+  Fold fold() const { return fold_; }
+
+ private:
+  struct Listing;
+  Fold fold_;
+  mutable std::shared_mutex mutex_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const Listing>> listings_;
+};
+
+}  // namespace detail
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Folder-pack names, in the order of their layers.
@@ -86,7 +108,6 @@ class ArchiveSource final : public FileSource {
 class LooseFolder final : public FileSource {
  public:
   explicit LooseFolder(std::filesystem::path root);
-  ~LooseFolder() override;
 
   void debug(std::string& out) const override;
   std::optional<Bytes> read(std::string_view name) const override;
@@ -100,14 +121,10 @@ class LooseFolder final : public FileSource {
   std::optional<std::filesystem::path> locate(std::string_view name) const;
 
  private:
-  struct Folder;
   std::optional<std::filesystem::path> resolve(std::string_view name) const;
-  std::shared_ptr<const Folder> folder_index(const std::filesystem::path& folder) const;
 
   std::filesystem::path root_;
-  // Per listed folder: lower-cased entry name -> entry name on disk.
-  mutable std::shared_mutex mutex_;
-  mutable std::unordered_map<std::string, std::shared_ptr<const Folder>> folders_;
+  detail::NameIndex index_;
 };
 
 // The face heads folder as a layer: a loose folder whose partial reads give
