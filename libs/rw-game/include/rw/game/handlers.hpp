@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rw/core/debug.hpp"
+#include "rw/game/sync_fwd.hpp"
 #include "rw/game/rng.hpp"
 #include "rw/game/script_events.hpp"
 #include "rw/game/spells.hpp"
@@ -88,10 +89,6 @@ struct Handlers {
 };
 
 }  // namespace rw_game::handlers
-
-namespace rw_game::world::sync {
-class SyncHasher;
-}
 
 namespace rw_game::handlers {
 // The "spells" section's share of the handlers.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rw/core/debug.hpp"
+#include "rw/game/sync_fwd.hpp"
 
 namespace rw_game::script_events {
 
@@ -37,10 +38,6 @@ struct ScriptEvents {
 };
 
 }  // namespace rw_game::script_events
-
-namespace rw_game::world::sync {
-class SyncHasher;
-}
 
 namespace rw_game::script_events {
 // Feeds the granted life, the roll, the slot ends and the spared figures.
