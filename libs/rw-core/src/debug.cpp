@@ -78,29 +78,35 @@ bool needs_unicode_escape(char32_t c) {
   return false;
 }
 
-void escape_char(std::string& out, char32_t c, bool in_string) {
+// Writes the escaped form of c; plain characters go out as their UTF-8 bytes.
+void escape_char(detail::Emit out, char32_t c, bool in_string) {
   switch (c) {
-    case U'\0': out += "\\0"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\\': out += "\\\\"; return;
+    case U'\0': out("\\0"); return;
+    case U'\t': out("\\t"); return;
+    case U'\r': out("\\r"); return;
+    case U'\n': out("\\n"); return;
+    case U'\\': out("\\\\"); return;
     case U'"':
-      out += in_string ? "\\\"" : "\"";
+      out(in_string ? "\\\"" : "\"");
       return;
     case U'\'':
-      out += in_string ? "'" : "\\'";
+      out(in_string ? "'" : "\\'");
       return;
     default: break;
   }
   if (needs_unicode_escape(c)) {
     char buf[16];
     int n = std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-    out.append(buf, static_cast<std::size_t>(n));
+    out(std::string_view(buf, static_cast<std::size_t>(n)));
     return;
   }
-  rw_core::append_utf8(out, c);
+  std::string utf8;
+  rw_core::append_utf8(utf8, c);
+  out(utf8);
 }
+
+// Whether the byte stands for itself in a quoted string.
+bool plain_byte(unsigned char b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
 
 // Shortest round-trip digits of a finite, non-zero magnitude: the digit string
 // and the decimal exponent of its first digit (value = d.ddd x 10^exp).
@@ -140,7 +146,7 @@ void write_decimal(std::string& out, const std::string& digits, int exp, bool fo
 }
 
 template <class F>
-void write_float(std::string& out, F value, bool debug_form) {
+void format_float(std::string& out, F value, bool debug_form) {
   if (std::isnan(value)) {
     out += "NaN";
     return;
@@ -173,33 +179,40 @@ void write_float(std::string& out, F value, bool debug_form) {
 
 }  // namespace
 
-void write_str(std::string& out, std::string_view text) {
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) escape_char(out, next_char(text, i), true);
-  out += '"';
+namespace detail {
+
+void write_str(Emit out, std::string_view text) {
+  out("\"");
+  std::size_t run = 0;  // start of the pending run of plain bytes
+  for (std::size_t i = 0; i < text.size();) {
+    if (plain_byte(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    if (run < i) out(text.substr(run, i - run));
+    escape_char(out, next_char(text, i), true);
+    run = i;
+  }
+  if (run < text.size()) out(text.substr(run));
+  out("\"");
 }
 
-void write_char(std::string& out, char32_t c) {
-  out += '\'';
+void write_char(Emit out, char32_t c) {
+  out("'");
   escape_char(out, c, false);
-  out += '\'';
+  out("'");
 }
 
-void write_f64(std::string& out, double value) { write_float(out, value, true); }
-void write_f32(std::string& out, float value) { write_float(out, value, true); }
-void write_display_f64(std::string& out, double value) { write_float(out, value, false); }
-void write_display_f32(std::string& out, float value) { write_float(out, value, false); }
-
-void write_u64(std::string& out, std::uint64_t value) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
+void write_float(Emit out, double value, bool single, bool debug_form) {
+  std::string text;
+  if (single) {
+    format_float(text, static_cast<float>(value), debug_form);
+  } else {
+    format_float(text, value, debug_form);
+  }
+  out(text);
 }
 
-void write_i64(std::string& out, std::int64_t value) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
-}
+}  // namespace detail
 
 }  // namespace rw_core::debug

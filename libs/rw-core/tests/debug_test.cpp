@@ -78,3 +78,56 @@ TEST(Debug, FloatsPrintShortestWithFractionOrExponent) {
   EXPECT_EQ(dbg::to_debug(16777216.0f), "16777216.0");
   EXPECT_EQ(dbg::to_debug(1e-7f), "1e-7");
 }
+
+namespace listed {
+struct Spot {
+  std::uint16_t x = 0;
+  std::int16_t y = 0;
+  std::optional<std::string> tag;
+};
+RW_DEBUG_RECORD(Spot, x, y, tag)
+struct Code {
+  std::uint32_t value = 0;
+};
+RW_DEBUG_TUPLE(Code, value)
+struct Empty {};
+RW_DEBUG_RECORD(Empty)
+enum class Mood : std::uint8_t { Calm, Angry };
+inline std::string_view debug_name(Mood m) { return m == Mood::Calm ? "Calm" : "Angry"; }
+
+// A sink that keeps each piece it receives.
+struct Pieces {
+  std::vector<std::string> parts;
+  void write_str(std::string_view s) { parts.emplace_back(s); }
+  std::string joined() const {
+    std::string all;
+    for (const auto& p : parts) all += p;
+    return all;
+  }
+};
+}  // namespace listed
+
+TEST(Debug, FieldListsPrintRecordsTuplesAndEmptyRecords) {
+  EXPECT_EQ(dbg::to_debug(listed::Spot{3, -7, "a\"b"}), R"(Spot { x: 3, y: -7, tag: Some("a\"b") })");
+  EXPECT_EQ(dbg::to_debug(listed::Code{5}), "Code(5)");
+  EXPECT_EQ(dbg::to_debug(listed::Empty{}), "Empty");
+  EXPECT_EQ(dbg::to_debug(std::deque<listed::Mood>{listed::Mood::Angry, listed::Mood::Calm}), "[Angry, Calm]");
+  EXPECT_EQ(dbg::to_debug(std::tuple<int, bool, listed::Code>{-1, true, {2}}), "(-1, true, Code(2))");
+  EXPECT_EQ(dbg::to_debug(std::variant<listed::Empty, listed::Code>{listed::Code{9}}), "Code(9)");
+}
+
+TEST(Debug, SinkReceivesTheSameTextInPiecesWithoutAWholeString) {
+  const std::map<std::uint16_t, listed::Spot> value{{2, {1, 2, {}}}, {1, {0, 0, "caf\xc3\xa9\n"}}};
+  listed::Pieces sink;
+  dbg::fmt(sink, value);
+  EXPECT_EQ(sink.joined(), dbg::to_debug(value));
+  EXPECT_GT(sink.parts.size(), 10u);
+  // Types that only print into strings still reach a sink, with the same text.
+  listed::Pieces point_sink;
+  dbg::fmt(point_sink, Point{1, 2.5f});
+  EXPECT_EQ(point_sink.joined(), "Point { x: 1, y: 2.5 }");
+  listed::Pieces float_sink;
+  dbg::write_f64(float_sink, 1e16);
+  dbg::write_f32(float_sink, 5.0f);
+  EXPECT_EQ(float_sink.joined(), "1e165.0");
+}

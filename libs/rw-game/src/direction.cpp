@@ -41,7 +41,6 @@ Direction facing_from_delta(std::int32_t dx, std::int32_t dy) noexcept {
   return 5;
 }
 
-void debug_fmt(std::string& out, const PathCode& code) { rw_core::debug::Tuple(out, "PathCode").field(code.value).finish(); }
 
 std::string hex_text(const PathCode& code) { return rw_core::cat("PathCode(", rw_core::hex(code.value), ")"); }
 

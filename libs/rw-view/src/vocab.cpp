@@ -6,10 +6,6 @@
 
 namespace rw_view::vocab {
 
-void debug_fmt(std::string& out, const Cell& cell) {
-  rw_core::debug::Struct(out, "Cell").field("x", cell.x).field("y", cell.y).finish();
-}
-
 void debug_fmt(std::string& out, Standing standing) {
   switch (standing) {
     case Standing::Friendly: out += "Friendly"; return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rw/core/debug.hpp"
 #include "rw/view/vocab.hpp"
 
 namespace rw_game::direction {
@@ -21,7 +22,7 @@ struct PathCode {
 };
 
 // PathCode(2684354560)
-void debug_fmt(std::string& out, const PathCode& code);
+RW_DEBUG_TUPLE(PathCode, value)
 // PathCode(a0000000)
 std::string hex_text(const PathCode& code);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rw/core/error.hpp"
+#include "rw/game/sync_fwd.hpp"
 #include "rw/map/document.hpp"
 #include "rw/map/expected.hpp"
 #include "rw/view/vocab.hpp"
@@ -136,6 +137,9 @@ class MapGrid {
   std::uint8_t path_bits_of(std::uint16_t x, std::uint16_t y) const noexcept;
   CellRect relabel_around(Cell low, Cell high);
 };
+
+// Feeds the walk grid into a sync hasher.
+void sync_hash(const MapGrid& grid, world::sync::SyncHasher& h);
 
 }  // namespace map
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "rw/core/debug.hpp"
+
 namespace rw_view::vocab {
 
 // One of the eight neighbours of a cell, 0 to 7 (see `direction_dx`/`_dy`).
@@ -42,7 +44,7 @@ struct Cell {
 };
 
 // Cell { x: 1, y: 2 }
-void debug_fmt(std::string& out, const Cell& cell);
+RW_DEBUG_RECORD(Cell, x, y)
 
 // How one side regards another.
 enum class Standing : std::uint8_t { Friendly = 0, Neutral = 1, Hostile = 2 };

@@ -1,0 +1,138 @@
+#include "rw/game/testkit/testkit.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "rw/game/arith.hpp"
+#include "rw/game/map.hpp"
+
+namespace rw_game::testkit {
+
+WorldBuilder& WorldBuilder::figure(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint16_t owner,
+                                   std::uint8_t race) {
+  figure::Figure f;
+  f.cell = {x, y};
+  f.owner = owner;
+  f.race = race;
+  return figure(id, std::move(f));
+}
+
+WorldBuilder& WorldBuilder::figure(std::uint16_t id, figure::Figure f) {
+  figures_.emplace_back(id, std::move(f));
+  return *this;
+}
+
+world::World WorldBuilder::build() const {
+  const auto edge = static_cast<std::uint16_t>(rows_.size());
+  map::MapGrid grid = map::MapGrid::flat(edge);
+  for (std::uint16_t y = 0; y < edge; ++y) {
+    if (rows_[y].size() != edge) throw std::invalid_argument("text art rows must form a square");
+    for (std::uint16_t x = 0; x < edge; ++x) {
+      auto& cell = grid.cells[std::size_t{y} * edge + x];
+      switch (rows_[y][x]) {
+        case '#': cell.flags |= map::BLOCKED; break;
+        case '~': cell.flags |= map::WATER; break;
+        default: break;
+      }
+    }
+  }
+  grid.recompute_path_bits();
+  grid.label_sectors();
+  world::World w(std::move(grid), job::JobTable{});
+  for (const auto& [id, f] : figures_) world::insert(w, id, f);
+  return w;
+}
+
+std::optional<Divergence> run_twins(world::World& a, world::World& b, const Step& step, std::uint64_t ticks) {
+  const auto compare = [&]() -> std::optional<Divergence> {
+    const auto ra = world::sync::sync_report(a);
+    const auto rb = world::sync::sync_report(b);
+    for (std::size_t i = 0; i < world::sync::kSectionCount; ++i)
+      if (ra.sections[i] != rb.sections[i]) return Divergence{a.tick, std::string(world::sync::kSectionNames[i])};
+    if (ra.tick != rb.tick) return Divergence{a.tick, "tick"};
+    return std::nullopt;
+  };
+  if (auto d = compare()) return d;
+  for (std::uint64_t t = 0; t < ticks; ++t) {
+    step(a);
+    step(b);
+    if (auto d = compare()) return d;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> count_draws(const rng::GameRng& before, const rng::GameRng& after, std::size_t limit) {
+  rng::GameRng g = before;
+  for (std::size_t n = 0; n <= limit; ++n) {
+    if (g.b == after.b && g.c == after.c) return n;
+    g.draw(0xFFFF);
+  }
+  return std::nullopt;
+}
+
+world::World golden_world() {
+  return WorldBuilder({
+                          "................",
+                          "................",
+                          "....####........",
+                          "....#..#....~~..",
+                          "....#..#....~~..",
+                          "....##.#........",
+                          "................",
+                          "................",
+                          "..........#.....",
+                          "..........#.....",
+                          "..........#.....",
+                          "................",
+                          "................",
+                          "................",
+                          "................",
+                          "................",
+                      })
+      .figure(1, 2, 2, 1, 1)
+      .figure(2, 13, 13, 2, 4)
+      .figure(3, 8, 8, 0, 7)
+      .figure(4, 1, 14, 0xFFFF, 2)
+      .build();
+}
+
+// Until the world has its tick, the scenario exercises what this library
+// already holds: the random source, the combat rolls, integer arithmetic on
+// figure state, the tables of the report and the tick outputs.
+void golden_step(world::World& w) {
+  w.tick += 1;
+  w.respawn_heartbeats.clear();
+  w.handlers.game_events.clear();
+  for (auto& [id, f] : w.figures) {
+    if (f.owner == figure::kOwnerNone) continue;
+    const auto dir = static_cast<std::uint8_t>(w.rng.draw(7));
+    const auto next = f.cell.step(static_cast<rw_view::vocab::Direction>(dir));
+    if (next && w.grid.passable(next->x, next->y)) f.cell = *next;
+    f.facing = dir;
+    const auto [damage, hit] = w.handlers.rolls->swing(w.rng, {id, 0, 60, 3, 11});
+    f.stats[figure::kLife].spent = arith::wrapping_add<std::int16_t>(f.stats[figure::kLife].spent, hit ? static_cast<std::int16_t>(damage) : std::int16_t{0});
+    if (w.handlers.rolls->hit_reaction(w.rng, 0, id, damage, 100)) {
+      w.handlers.game_events.push_back(handlers::game_event::Swing{0, id, 60, hit, damage, damage});
+    }
+    f.step_wait = arith::wrapping_mul<std::uint32_t>(f.step_wait + 1, 2654435761u);
+  }
+  if (w.tick % 7 == 0) w.respawn_heartbeats.push_back(static_cast<std::uint16_t>(w.tick % 3));
+  if (w.tick % 5 == 0) w.chase_origins[static_cast<std::uint16_t>(w.tick % 11)] = {static_cast<std::uint16_t>(w.tick), 1};
+  w.routes[1].push_back(static_cast<std::uint32_t>(arith::floor_div<std::int64_t>(-static_cast<std::int64_t>(w.tick), 3)));
+}
+
+std::string golden_sequence(std::uint64_t ticks) {
+  world::World w = golden_world();
+  std::string out;
+  char line[64];
+  for (std::uint64_t t = 0; t < ticks; ++t) {
+    golden_step(w);
+    std::snprintf(line, sizeof line, "%llu %016llx %016llx\n", static_cast<unsigned long long>(w.tick),
+                  static_cast<unsigned long long>(world::sync::sync_hash(w)),
+                  static_cast<unsigned long long>(world::sync::state_hash(w)));
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace rw_game::testkit
