@@ -128,7 +128,8 @@ std::string Specialization::build(const ShaderModuleImpl& module, const Pipeline
     finish();
     return {};
   }
-  for (const auto& [name, value] : constants) {
+  for (const auto& constant : constants) {
+    const std::string& name = constant.first;
     auto it = std::find_if(module.overrides.begin(), module.overrides.end(),
                            [&](const OverrideConstant& o) { return o.name == name; });
     if (it == module.overrides.end()) return cat("constant \"", name, "\" is not overridable in the module");
