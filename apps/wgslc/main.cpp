@@ -37,7 +37,9 @@ void print(const Reflection& r) {
   }
   for (const Override& o : r.overrides)
     std::printf("override %s id %u %s%s\n", o.name.c_str(), o.id, o.type.c_str(),
-                o.default_value ? (" = " + std::to_string(*o.default_value)).c_str() : " (no default)");
+                o.default_value ? (" = " + std::to_string(*o.default_value)).c_str()
+                : o.computed    ? " (computed from other overrides)"
+                                : " (no default)");
   for (const EntryPoint& e : r.entry_points) {
     std::printf("entry %s %s", e.name.c_str(), std::string(stage_name(e.stage)).c_str());
     if (e.stage == Stage::Compute)

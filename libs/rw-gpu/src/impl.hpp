@@ -175,6 +175,7 @@ struct BindGroupImpl {
 struct ShaderModuleImpl {
   std::shared_ptr<DeviceImpl> device;
   std::vector<OverrideConstant> overrides;
+  SpecializeConstants specialize;
   VkShaderModule module = VK_NULL_HANDLE;
   bool valid = false;
   ~ShaderModuleImpl();

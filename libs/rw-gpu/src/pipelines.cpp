@@ -112,7 +112,24 @@ VkStencilOpState stencil_face(const StencilFaceState& f, std::uint32_t read, std
 namespace detail {
 
 std::string Specialization::build(const ShaderModuleImpl& module, const PipelineConstants& constants) {
-  for (const auto& [name, value] : constants) {
+  auto finish = [&] {
+    info.mapEntryCount = static_cast<std::uint32_t>(entries.size());
+    info.pMapEntries = entries.data();
+    info.dataSize = data.size() * 4;
+    info.pData = data.data();
+  };
+  if (module.specialize) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> values;
+    if (std::string problem = module.specialize(constants, values); !problem.empty()) return problem;
+    for (auto [id, bits] : values) {
+      entries.push_back({id, static_cast<std::uint32_t>(data.size() * 4), 4});
+      data.push_back(bits);
+    }
+    finish();
+    return {};
+  }
+  for (const auto& constant : constants) {
+    const std::string& name = constant.first;
     auto it = std::find_if(module.overrides.begin(), module.overrides.end(),
                            [&](const OverrideConstant& o) { return o.name == name; });
     if (it == module.overrides.end()) return cat("constant \"", name, "\" is not overridable in the module");
@@ -146,10 +163,7 @@ std::string Specialization::build(const ShaderModuleImpl& module, const Pipeline
     entries.push_back({o.id, static_cast<std::uint32_t>(data.size() * 4), 4});
     data.push_back(word);
   }
-  info.mapEntryCount = static_cast<std::uint32_t>(entries.size());
-  info.pMapEntries = entries.data();
-  info.dataSize = data.size() * 4;
-  info.pData = data.data();
+  finish();
   return {};
 }
 

@@ -652,6 +652,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) {
   info.codeSize = d.spirv.size() * 4;
   info.pCode = d.spirv.data();
   m->overrides = d.overrides;
+  m->specialize = d.specialize;
   if (vkCreateShaderModule(impl_->device, &info, nullptr, &m->module) != VK_SUCCESS) {
     m->module = VK_NULL_HANDLE;
     return impl_->validation(cat(label_of(d.label, "shader module"), ": the driver refused it")), out;

@@ -85,10 +85,8 @@ TEST(WgslCorpus, InvalidTextsAreRefusedWithLineAndColumn) {
 TEST(WgslCorpus, UnsupportedFeaturesSayUnsupported) {
   const char* cases[] = {
       "enable f16;",
-      "const x = 0x1p4;",
-      "override n: u32 = 4u;\nvar<workgroup> a: array<f32, n>;",
-      "struct U { m: mat2x2<f32> }\n@group(0) @binding(0) var<uniform> u: U;",
-      "fn f() { let r = modf(1.5); }",
+      "struct I { m: mat2x2<f32> }\nstruct U { i: I }\n@group(0) @binding(0) var<uniform> u: U;",
+      "@group(0) @binding(0) var t: texture_storage_2d<r32float, read>;\nfn f(s: texture_storage_2d<r32float, read>) {}",
   };
   for (const char* c : cases) {
     auto r = reflect(c);

@@ -45,6 +45,7 @@ __extension__ typedef __int128 i128;
 #include "wgsl/check_d.inc"
 #include "wgsl/check_e.inc"
 #include "wgsl/check_f.inc"
+#include "wgsl/check_g.inc"
 
 Checked::Checked(std::string_view text) : p_(std::make_unique<Program>(text)) {}
 Checked::~Checked() = default;
@@ -58,6 +59,8 @@ Translation Checked::glsl(std::string_view entry_point, const Options& options) 
 
 namespace {
 rw_core::Error to_error(const detail::CompileFailure& f) {
+  if (f.loc.line == 0)
+    return rw_core::Error(f.unsupported ? rw_core::ErrorKind::Unsupported : rw_core::ErrorKind::Parse, "wgsl: " + f.message);
   return rw_core::Error(f.unsupported ? rw_core::ErrorKind::Unsupported : rw_core::ErrorKind::Parse,
                         rw_core::cat("wgsl ", f.loc.line, ":", f.loc.col, ": ", f.message));
 }
@@ -80,6 +83,14 @@ rw_core::Result<std::shared_ptr<const detail::Checked>> detail::Checked::check(s
 
 rw_core::Result<Translation> detail::Checked::translate(std::string_view entry_point, const Options& options) const {
   return guarded([&]() -> rw_core::Result<Translation> { return glsl(entry_point, options); });
+}
+
+rw_core::Result<std::vector<SpecializationValue>> detail::Checked::specialize(
+    std::string_view entry_point, const std::vector<std::pair<std::string, double>>& constants) const {
+  return guarded([&]() -> rw_core::Result<std::vector<SpecializationValue>> {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return p_->specialize(entry_point, constants);
+  });
 }
 
 rw_core::Result<Reflection> reflect(std::string_view text) {

@@ -25,6 +25,9 @@ class Checked {
   // The same, with failures as errors.
   static rw_core::Result<std::shared_ptr<const Checked>> check(std::string_view text);
   rw_core::Result<Translation> translate(std::string_view entry_point, const Options& options) const;
+  // The entry point's specialisation constants for the overrides set by name.
+  rw_core::Result<std::vector<SpecializationValue>> specialize(
+      std::string_view entry_point, const std::vector<std::pair<std::string, double>>& constants) const;
 
  private:
   std::unique_ptr<Program> p_;

@@ -22,6 +22,12 @@ std::optional<std::uint32_t> CompiledShader::specialization_id(std::string_view 
   return std::nullopt;
 }
 
+rw_core::Result<std::vector<SpecializationValue>> CompiledShader::specialize(
+    const std::vector<std::pair<std::string, double>>& constants) const {
+  if (!checked) return rw_core::Error(rw_core::ErrorKind::Internal, "wgsl: no checked text behind the shader");
+  return checked->specialize(entry.name, constants);
+}
+
 namespace {
 
 std::uint64_t fnv1a(std::string_view text) {
@@ -124,7 +130,16 @@ rw_core::Result<std::shared_ptr<const CompiledShader>> compile(std::string_view 
   shader->entry = std::move(tr.entry);
   shader->glsl = std::move(tr.glsl);
   shader->structs = checked->reflection().structs;
+  shader->checked = checked;
   RW_TRY_ASSIGN(shader->spirv, to_spirv(shader->glsl, shader->entry.stage, shader->entry.name, options.optimize));
+  // OpDecorate <id> SpecId <slot>: the slot becomes the constant's own id.
+  for (std::size_t i = 5; i < shader->spirv.size();) {
+    std::uint32_t count = shader->spirv[i] >> 16, op = shader->spirv[i] & 0xffff;
+    if (count == 0 || i + count > shader->spirv.size()) break;
+    if (op == 71 && count == 4 && shader->spirv[i + 2] == 1 && shader->spirv[i + 3] < tr.spec_ids.size())
+      shader->spirv[i + 3] = tr.spec_ids[shader->spirv[i + 3]];
+    i += count;
+  }
   dump(*shader, hash);
   std::lock_guard<std::mutex> lock(mutex);
   return cache.emplace(key, std::move(shader)).first->second;

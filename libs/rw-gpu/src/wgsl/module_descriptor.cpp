@@ -1,5 +1,6 @@
 #include "rw/gpu/gpu.hpp"
 #include "rw/gpu/wgsl/wgsl.hpp"
+#include "wgsl/check.hpp"
 
 namespace rw_gpu::wgsl {
 
@@ -12,8 +13,19 @@ ShaderModuleDescriptor module_descriptor(const CompiledShader& shader, std::stri
     c.name = o.name;
     c.id = o.id;
     c.type = o.type == "i32" ? ConstantType::I32 : o.type == "u32" ? ConstantType::U32 : o.type == "bool" ? ConstantType::Bool : ConstantType::F32;
-    c.required = !o.default_value.has_value();
+    c.required = !o.default_value.has_value() && !o.computed;
     d.overrides.push_back(std::move(c));
+  }
+  if (shader.entry.derived_constants && shader.checked) {
+    auto checked = shader.checked;
+    std::string entry = shader.entry.name;
+    d.specialize = [checked, entry](const PipelineConstants& constants,
+                                    std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) -> std::string {
+      auto values = checked->specialize(entry, constants);
+      if (!values.ok()) return values.error().context().back();
+      for (const SpecializationValue& v : *values) out.emplace_back(v.id, v.bits);
+      return {};
+    };
   }
   return d;
 }

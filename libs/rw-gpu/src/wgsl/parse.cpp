@@ -128,8 +128,26 @@ class Lexer {
         advance();
         ++digits;
       }
-      if (at('.') || at('p') || at('P')) unsupported(start, "hexadecimal float literals are not supported");
+      bool fraction = false;
+      if (at('.')) {
+        fraction = true;
+        advance();
+        while (pos_ < text_.size() && is_hex(text_[pos_])) {
+          advance();
+          ++digits;
+        }
+      }
       if (digits == 0) fail(start, "malformed hexadecimal literal");
+      if (at('p') || at('P')) {
+        advance();
+        if (at('+') || at('-')) advance();
+        if (!(pos_ < text_.size() && is_digit(text_[pos_]))) fail(loc_, "malformed exponent");
+        while (pos_ < text_.size() && is_digit(text_[pos_])) advance();
+        if (at('h')) unsupported(start, "f16 is not supported");
+        if (at('f')) advance();
+        return Tok::Float;
+      }
+      if (fraction) return Tok::Float;
       if (at('i') || at('u')) advance();
       return Tok::Int;
     }
@@ -230,13 +248,25 @@ class Parser {
     Module m;
     while (!at_end()) {
       if (eat(";")) continue;
-      if (peek_ident("enable") || peek_ident("requires"))
-        unsupported(cur().loc, "language extensions are not supported");
+      bool directive = peek_ident("enable") || peek_ident("requires") || peek_ident("diagnostic");
+      if (directive && !m.decls.empty()) fail(cur().loc, "directives must come before declarations");
+      if (peek_ident("enable") || peek_ident("requires")) {
+        bool enable = next().text == "enable";
+        do {
+          Loc at = cur().loc;
+          std::string name = ident();
+          if (enable) {
+            m.enables.emplace_back(at, name);
+          } else if (name != "pointer_composite_access" && name != "packed_4x8_integer_dot_product") {
+            unsupported(at, "language feature '" + name + "' is not supported");
+          }
+        } while (eat(",") && !peek(";"));
+        expect(";");
+        continue;
+      }
       if (peek_ident("diagnostic")) {
-        // Diagnostic filters only tune reports of the uniformity analysis.
-        next();
-        expect("(");
-        while (!eat(")")) next_not_end();
+        Loc at = next().loc;
+        m.diagnostics.push_back(diagnostic(at));
         expect(";");
         continue;
       }
@@ -288,6 +318,20 @@ class Parser {
     ~DepthGuard() { --p_.depth_; }
     Parser& p_;
   };
+
+  // `(severity, rule)` of a diagnostic directive or attribute.
+  Diagnostic diagnostic(Loc at) {
+    Diagnostic d;
+    d.loc = at;
+    expect("(");
+    d.severity = ident();
+    expect(",");
+    d.rule = ident();
+    if (eat(".")) d.rule += "." + ident();
+    eat(",");
+    expect(")");
+    return d;
+  }
 
   std::vector<Attr> attrs() {
     std::vector<Attr> out;
@@ -491,7 +535,15 @@ class Parser {
 
   StmtPtr statement() {
     DepthGuard g(*this);
-    if (peek("@")) unsupported(cur().loc, "statement attributes are not supported");
+    if (peek("@")) {
+      std::vector<Attr> a = attrs();
+      bool takes = peek("{") || peek_ident("if") || peek_ident("switch") || peek_ident("loop") ||
+                   peek_ident("for") || peek_ident("while");
+      if (!takes) fail(a[0].loc, "this statement takes no attributes");
+      StmtPtr s = statement();
+      s->attrs = std::move(a);
+      return s;
+    }
     Loc loc = cur().loc;
     if (peek("{")) {
       auto s = make(Stmt::Block, loc);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rw_gpu::wgsl::detail {
@@ -70,6 +71,7 @@ struct Stmt {
   };
   Kind kind = Block;
   Loc loc;
+  std::vector<Attr> attrs;  // statement attributes
   std::string name;  // declared name; operator of an assignment ("=", "+=", ...)
   ExprPtr type;      // declared type
   ExprPtr a, b;      // initializer / condition / lhs / rhs / value
@@ -103,8 +105,16 @@ struct Decl {
   std::vector<StmtPtr> body;
 };
 
+// A `diagnostic(severity, rule)` directive or attribute.
+struct Diagnostic {
+  Loc loc;
+  std::string severity, rule;
+};
+
 struct Module {
   std::vector<Decl> decls;
+  std::vector<Diagnostic> diagnostics;  // module-wide filters
+  std::vector<std::pair<Loc, std::string>> enables;  // `enable` extensions
 };
 
 Module parse(std::string_view text);

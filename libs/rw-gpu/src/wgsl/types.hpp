@@ -38,6 +38,9 @@ struct Type {
   const Type* elem = nullptr;  // vector/matrix component, array element, atomic, pointee, sampled type
   std::uint32_t n = 0;         // vector size, matrix columns, array count (0: runtime-sized)
   std::uint32_t rows = 0;      // matrix rows
+  // Override-sized arrays (n is 0): the GLSL specialisation constant that
+  // holds the element count.
+  std::string count;
   // struct
   std::string name;
   std::vector<Member> members;

@@ -468,14 +468,21 @@ struct OverrideConstant {
   bool required = false;  // no default: every pipeline must set it
 };
 
+// Values for a stage's overridable constants, by name.
+using PipelineConstants = std::vector<std::pair<std::string, double>>;
+
+// Turns the constants a pipeline sets into (specialisation id, 32 bits) for
+// every constant of the module; returns the problem, or empty.
+using SpecializeConstants =
+    std::function<std::string(const PipelineConstants&, std::vector<std::pair<std::uint32_t, std::uint32_t>>&)>;
+
 struct ShaderModuleDescriptor {
   std::string label;
   std::vector<std::uint32_t> spirv;
   std::vector<OverrideConstant> overrides;
+  // Set where constants depend on each other; replaces the by-name mapping.
+  SpecializeConstants specialize;
 };
-
-// Values for a stage's overridable constants, by name.
-using PipelineConstants = std::vector<std::pair<std::string, double>>;
 
 class ShaderModule {
  public:

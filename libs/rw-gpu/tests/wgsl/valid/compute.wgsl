@@ -45,13 +45,15 @@ fn fold(a: i32, b: i32) -> i32 {
 fn main(@builtin(global_invocation_id) gid: vec3<u32>, @builtin(local_invocation_index) lid: u32,
         @builtin(workgroup_id) wid: vec3<u32>, @builtin(num_workgroups) groups: vec3<u32>) {
   let i = gid.x;
-  if (i >= arrayLength(&input)) {
-    return;
-  }
-  let v = input[i];
+  let v = input[min(i, arrayLength(&input) - 1u)];
   tile[lid] = fold(v.x, v.y);
   atomicAdd(&tile_sum, v.x);
   workgroupBarrier();
+  storageBarrier();
+  // Invocations past the end leave only after the barrier every one reaches.
+  if (i >= arrayLength(&input)) {
+    return;
+  }
   var acc = 0;
   for (var k = 0u; k < 64u; k++) {
     acc += tile[k];
@@ -81,7 +83,6 @@ fn main(@builtin(global_invocation_id) gid: vec3<u32>, @builtin(local_invocation
   if (i == 0u) {
     output.header = vec4<u32>(params.count, wid.x, groups.x, u32(atomicLoad(&tile_sum)));
   }
-  storageBarrier();
   let color = unpack4x8unorm(pack4x8unorm(vec4<f32>(0.25, 0.5, 0.75, 1.0)));
   textureStore(picture, vec2<u32>(gid.xy), color);
   textureStore(counts, vec2<i32>(gid.xy), vec4<u32>(n, 0u, 0u, 0u));

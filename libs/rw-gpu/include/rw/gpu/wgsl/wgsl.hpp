@@ -33,11 +33,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rw/core/result.hpp"
 
 namespace rw_gpu::wgsl {
+
+namespace detail {
+class Checked;
+}
 
 enum class Stage : std::uint8_t { Vertex, Fragment, Compute };
 
@@ -97,18 +102,30 @@ struct Override {
   std::string name;
   std::uint32_t id = 0;  // specialisation constant id
   std::string type;      // "f32", "i32", "u32" or "bool"
-  std::optional<double> default_value;  // none: the pipeline must set it
+  std::optional<double> default_value;  // none: the pipeline must set it (unless computed)
+  bool computed = false;  // its default is an expression of other overrides, computed per pipeline
+};
+
+// The value of one specialisation constant: its id and its 32 bits.
+struct SpecializationValue {
+  std::uint32_t id = 0;
+  std::uint32_t bits = 0;
 };
 
 struct EntryPoint {
   std::string name;
   Stage stage = Stage::Vertex;
+  // Override-sized dimensions hold the size the overrides' defaults give
+  // (0 where an override without a default decides it).
   std::array<std::uint32_t, 3> workgroup_size{1, 1, 1};
   std::vector<Binding> bindings;   // those the entry point uses, by (group, binding)
   std::vector<Location> inputs;    // user-defined inputs by location
   std::vector<Location> outputs;   // user-defined outputs by location
   std::vector<Override> overrides; // those the entry point uses
   bool writes_frag_depth = false;
+  // Specialisation constants depend on each other (computed overrides,
+  // override-sized workgroups): pipelines take every value from specialize().
+  bool derived_constants = false;
 };
 
 struct Reflection {
@@ -125,6 +142,9 @@ struct Options {
 struct Translation {
   EntryPoint entry;
   std::string glsl;
+  // The GLSL's constant_id i is specialisation constant spec_ids[i] (GLSL
+  // compilers take only small ids; compile() renumbers the SPIR-V).
+  std::vector<std::uint32_t> spec_ids;
 };
 
 struct CompiledShader {
@@ -135,6 +155,17 @@ struct CompiledShader {
 
   // Specialisation constant id of an override by its WGSL name.
   std::optional<std::uint32_t> specialization_id(std::string_view override_name) const;
+
+  // Every specialisation constant of the entry point, for the overrides a
+  // pipeline sets by name (the others take their defaults, computed ones are
+  // evaluated from the rest). Fails as WGSL's pipeline creation does: unknown
+  // names, values out of their type's range, an override without a value,
+  // a computed value WGSL refuses (overflow, division by zero, a workgroup
+  // size below 1).
+  rw_core::Result<std::vector<SpecializationValue>> specialize(
+      const std::vector<std::pair<std::string, double>>& constants) const;
+
+  std::shared_ptr<const detail::Checked> checked;  // the text, for specialize()
 };
 
 // Checks the whole text; on success, returns its interface.
