@@ -42,6 +42,28 @@ std::int32_t option_or_default(const ModOption& o, std::string_view mod_id, cons
 
 }  // namespace
 
+std::vector<rw_assets::gamedata::SharedSource> ModSet::asset_layers() const {
+  namespace gd = rw_assets::gamedata;
+  std::vector<gd::SharedSource> out;
+  for (auto it = mods.rbegin(); it != mods.rend(); ++it) {
+    const fs::path& dir = it->directory;
+    if (ModFiles::is_package_path(dir) && is_file(dir)) {
+      // A package that does not open is reported on standard error.
+      if (auto source = gd::ArchiveSource::open(dir)) out.push_back(std::move(*source));
+      continue;
+    }
+    for (const fs::path& base : {dir / "assets", dir}) {
+      if (!is_dir(base)) continue;
+      const bool holds_assets = std::any_of(std::begin(gd::kFolderPackNames), std::end(gd::kFolderPackNames),
+                                            [&](std::string_view sub) { return is_dir(base / std::string(sub)); });
+      if (holds_assets) out.push_back(std::make_shared<gd::LooseFolder>(base));
+    }
+  }
+  return out;
+}
+
+void ModSet::register_asset_layers() const { rw_assets::gamedata::source::set_layers(asset_layers()); }
+
 std::vector<std::string> ModSet::mount_scripts(rw_io::vfs::Vfs& vfs) const {
   std::vector<std::string> notes;
   for (const LoadedMod& l : mods) {

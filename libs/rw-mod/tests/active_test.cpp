@@ -39,6 +39,40 @@ TEST(ActiveSet, RootOrders) {
                                          {"a", dir / "a/assets"}, {"a", dir / "a"}, {"b", dir / "b"}}));
 }
 
+TEST(ActiveSet, AssetLayerOrder) {
+  namespace gd = rw_assets::gamedata;
+  Scratch dir;
+  dir.mkdir("a/assets/textures");
+  dir.mkdir("a/models_hd");
+  dir.mkdir("b/assets/other");   // no asset folder: no layer
+  dir.mkdir("c/audio");
+  dir.write("p.elpak", mod_package("p", "", {{"textures/x.ktx2", "x"}}));
+  dir.write("broken.elpak", "not a package");
+  const ModSet set = set_of({{"a", dir / "a"}, {"p", dir / "p.elpak"}, {"b", dir / "b"}, {"broken", dir / "broken.elpak"},
+                             {"c", dir / "c"}});
+  testing::internal::CaptureStderr();
+  const auto layers = set.asset_layers();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.starts_with("gamedata: archive unusable (")) << err;
+  std::vector<std::string> shown;
+  for (const auto& l : layers) {
+    if (auto* loose = dynamic_cast<const gd::LooseFolder*>(l.get())) {
+      shown.push_back(fs::relative(loose->root(), dir.root()).string());
+    } else if (auto* pkg = dynamic_cast<const gd::ArchiveSource*>(l.get())) {
+      shown.push_back("package " + pkg->archive().source().filename().string());
+    }
+  }
+  EXPECT_EQ(shown, (Strings{"c", "package p.elpak", "a/assets", "a"}));
+  EXPECT_TRUE(layers[1]->contains("textures/x.ktx2"));
+
+  testing::internal::CaptureStderr();
+  set.register_asset_layers();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gd::layers().size(), 4u);
+  ModSet{}.register_asset_layers();
+  EXPECT_TRUE(gd::layers().empty());
+}
+
 TEST(ActiveSet, SessionIdsAndCounting) {
   Scratch dir;
   for (auto d : {"x", "xa", "xb", "c", "m"}) dir.mkdir(d);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rw/assets/gamedata.hpp"
 #include "rw/io/vfs.hpp"
 #include "rw/mod/discover.hpp"
 #include "rw/mod/loadorder.hpp"
@@ -69,6 +70,10 @@ struct ModSet {
 
   // The game program's questions about the active set.
   using OptionLookup = std::function<std::optional<std::int32_t>(std::string_view mod_id, std::string_view key)>;
+  // The mods' converted-asset layers, highest priority first.
+  std::vector<rw_assets::gamedata::SharedSource> asset_layers() const;
+  // The same, made the process-wide gamedata layers.
+  void register_asset_layers() const;
   std::vector<std::string> mount_scripts(rw_io::vfs::Vfs& vfs) const;
   std::vector<AddonLayer> addon_layers(std::uint32_t platform, const OptionLookup& lookup) const;
   std::vector<std::string> event_scripts(std::uint32_t platform) const;
