@@ -148,6 +148,28 @@ std::optional<std::int32_t> DesRecord::as_i32() const { return read_integer<std:
 
 std::optional<float> DesRecord::as_f32() const { return parse_finite_f32(value); }
 
+std::optional<std::vector<std::uint32_t>> DesRecord::as_u32_list() const {
+  if (value.empty()) return std::nullopt;
+  std::vector<std::uint32_t> out;
+  std::string_view rest = value;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view piece = trim(rest.substr(0, comma));
+    if (piece.empty()) return std::nullopt;
+    auto v = read_integer<std::uint32_t>(piece, false);
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+    if (comma == std::string_view::npos) return out;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<std::string_view> DesRecord::as_quoted() const {
+  const std::string_view v = trim(value);
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::nullopt;
+  return v.substr(1, v.size() - 2);
+}
+
 std::optional<std::vector<float>> DesRecord::as_f32_list() const {
   std::vector<float> out;
   std::string_view rest = value;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "rw/core/debug.hpp"
 #include "rw/core/text.hpp"
 #include "rw/pack/format.hpp"
 
@@ -72,6 +73,17 @@ std::optional<std::vector<std::uint8_t>> read_prefix_of(const fs::path& p, std::
   if (in.bad()) return std::nullopt;
   out.resize(got);
   return out;
+}
+
+void debug_fmt(std::string& out, const ArchiveView& v) {
+  rw_core::debug::Struct s(out, "Archive");
+  if (v.archive.memory()) {
+    s.field("source", rw_core::debug::Raw{"Memory"});
+  } else {
+    s.field("source", v.archive.source().string());
+  }
+  s.field("entries", static_cast<std::uint64_t>(v.archive.entries().size())).field("len", v.archive.file_len());
+  s.finish();
 }
 
 }  // namespace rw_assets::gamedata::detail

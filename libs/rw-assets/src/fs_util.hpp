@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rw/pack/archive.hpp"
+
 namespace rw_assets::gamedata::detail {
 
 bool is_file(const std::filesystem::path& p);
@@ -23,5 +25,11 @@ std::string lower_file_name(std::string_view name);
 std::optional<std::vector<std::string_view>> relative_parts(std::string_view name);
 // At most the first n bytes of a file; none when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> read_prefix_of(const std::filesystem::path& p, std::size_t n);
+
+// A package as its debug form shows it: where it lives, members and length.
+struct ArchiveView {
+  const rw_pack::Archive& archive;
+};
+void debug_fmt(std::string& out, const ArchiveView& v);
 
 }  // namespace rw_assets::gamedata::detail

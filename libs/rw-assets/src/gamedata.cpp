@@ -34,27 +34,8 @@ std::optional<std::shared_ptr<ArchiveSource>> ArchiveSource::open(const fs::path
   return std::make_shared<ArchiveSource>(std::move(*archive));
 }
 
-namespace {
-
-// The package as its debug form shows it: where it lives and its size.
-struct ArchiveView {
-  const rw_pack::Archive& archive;
-};
-void debug_fmt(std::string& out, const ArchiveView& v) {
-  rw_core::debug::Struct s(out, "Archive");
-  if (v.archive.memory()) {
-    s.field("source", rw_core::debug::Raw{"Memory"});
-  } else {
-    s.field("source", v.archive.source().string());
-  }
-  s.field("entries", static_cast<std::uint64_t>(v.archive.entries().size())).field("len", v.archive.file_len());
-  s.finish();
-}
-
-}  // namespace
-
 void ArchiveSource::debug(std::string& out) const {
-  rw_core::debug::Struct(out, "ArchiveSource").field("archive", ArchiveView{archive_}).finish();
+  rw_core::debug::Struct(out, "ArchiveSource").field("archive", detail::ArchiveView{archive_}).finish();
 }
 
 std::optional<Bytes> ArchiveSource::read(std::string_view name) const {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "rw/assets/gamedata_mount.hpp"
 #include "rw/core/text.hpp"
 #include "rw/mod/modfiles.hpp"
 #include "rw/mod/package.hpp"
@@ -215,55 +216,15 @@ std::size_t shadowed_by_mounts(const rw_io::vfs::Vfs& vfs, const std::vector<std
 
 namespace rw_mod::source {
 
-using rw_core::cat;
-
-rw_core::Result<std::uint32_t> mount_root_pack(rw_io::vfs::Vfs&, const std::filesystem::path& path) {
-  return rw_core::Error(rw_core::ErrorKind::Unsupported,
-                        rw_core::cat("root pack ", path.string(), ": mounting converted game data is not available"));
+rw_core::Result<std::uint32_t> mount_root_pack(rw_io::vfs::Vfs& vfs, const std::filesystem::path& path) {
+  RW_TRY_ASSIGN(auto mounted, rw_assets::gamedata::mount_root_pack(vfs, path, ""));
+  if (!mounted) return rw_core::Error(rw_core::ErrorKind::Io, rw_core::cat(path.string(), " is not a package file"));
+  return *mounted;
 }
-
-namespace {
-
-// The members of one folder of a package, named relative to that folder.
-class FolderSource final : public rw_io::vfs::PackageSource {
- public:
-  FolderSource(std::shared_ptr<const package::Package> package, std::string folder)
-      : package_(std::move(package)), folder_(std::move(folder)) {}
-  std::string describe() const override { return cat("FolderSource { folder: ", folder_, " }"); }
-  std::vector<Member> entries() const override {
-    std::vector<Member> out;
-    for (const rw_pack::ArchiveEntry& e : package_->archive.entries()) {
-      if (e.name.size() > folder_.size() && e.name.starts_with(folder_)) {
-        out.push_back(Member{e.name.substr(folder_.size()), e.original_size});
-      }
-    }
-    return out;
-  }
-  rw_core::Result<std::vector<std::uint8_t>> read(std::string_view name) const override {
-    return package_->archive.read(folder_ + std::string(name)).into_result();
-  }
-
- private:
-  std::shared_ptr<const package::Package> package_;
-  std::string folder_;  // normalised, ending in "/"
-};
-
-}  // namespace
 
 rw_core::Result<std::optional<std::uint32_t>> mount_archive_folder(rw_io::vfs::Vfs& vfs, const std::filesystem::path& path,
                                                                    std::string_view folder, std::string_view prefix) {
-  if (!ModFiles::is_package_path(path)) {
-    return rw_core::Error(rw_core::ErrorKind::Unsupported,
-                          rw_core::cat("package ", path.string(), ": only mod packages are mounted by folder"));
-  }
-  auto opened = package::open_with_cache(path);
-  if (!opened) return rw_core::Error(rw_core::ErrorKind::Parse, {cat("package ", path.string()), opened.error()});
-  auto name = rw_pack::normalise_name(folder);
-  if (!name) return std::optional<std::uint32_t>();
-  auto source = std::make_shared<FolderSource>(std::move(*opened), *name + "/");
-  if (source->entries().empty()) return std::optional<std::uint32_t>();
-  RW_TRY_ASSIGN(auto id, vfs.add_package(prefix, path, std::move(source)));
-  return std::optional<std::uint32_t>(id);
+  return rw_assets::gamedata::mount_archive_folder(vfs, path, folder, prefix);
 }
 
 }  // namespace rw_mod::source

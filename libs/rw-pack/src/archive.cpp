@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
+
+#include <unistd.h>
+#include <cerrno>
 
 #include "file.hpp"
 #include "rw/core/text.hpp"
@@ -248,6 +252,114 @@ PackResult<std::vector<std::uint8_t>> EntryReader::read(std::string_view name) c
   const ArchiveEntry* e = archive_->entry(name);
   if (!e) return PackError::missing(std::string(name));
   return archive_->read_entry_with(*e, fd_);
+}
+
+// ---- stored members read in place ----------------------------------------
+
+PackResult<StoredEntry> Archive::open_stored(std::string_view name) const {
+  const ArchiveEntry* e = entry(name);
+  if (!e) return PackError::missing(std::string(name));
+  if (e->compression != Compression::Stored)
+    return PackError::malformed(cat("'", name, "' is compressed; a seekable read needs a stored entry"));
+  if (e->stored_size > kMaxMemberSize)
+    return PackError::limit(cat("entry '", name, "' stores ", e->stored_size, " bytes, the ceiling is ", kMaxMemberSize));
+  StoredEntry out;
+  out.name_ = e->name;
+  out.size_ = e->stored_size;
+  out.payload_offset_ = e->payload_offset;
+  out.crc32_ = e->crc32;
+  if (memory_) {
+    out.memory_ = memory_;
+  } else {
+    std::string err;
+    auto file = File::open_read(source_, err);
+    if (!file) return missing_file(source_, err);
+    out.fd_ = file->release();
+  }
+  return out;
+}
+
+StoredEntry::StoredEntry(StoredEntry&& o) noexcept
+    : name_(std::move(o.name_)),
+      size_(o.size_),
+      payload_offset_(o.payload_offset_),
+      crc32_(o.crc32_),
+      position_(o.position_),
+      running_(o.running_),
+      in_order_(o.in_order_),
+      memory_(std::move(o.memory_)),
+      fd_(std::exchange(o.fd_, -1)) {}
+
+StoredEntry& StoredEntry::operator=(StoredEntry&& o) noexcept {
+  if (this != &o) {
+    File(fd_).close();
+    name_ = std::move(o.name_);
+    size_ = o.size_;
+    payload_offset_ = o.payload_offset_;
+    crc32_ = o.crc32_;
+    position_ = o.position_;
+    running_ = o.running_;
+    in_order_ = o.in_order_;
+    memory_ = std::move(o.memory_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+StoredEntry::~StoredEntry() { File(fd_).close(); }
+
+void StoredEntry::seek(std::uint64_t position) {
+  position_ = position;
+  in_order_ = position == 0;
+  running_ = 0;
+}
+
+PackResult<std::size_t> StoredEntry::read(std::span<std::uint8_t> dest) {
+  if (dest.empty()) return std::size_t{0};
+  if (position_ >= size_) {
+    if (in_order_ && position_ == size_ && running_ != crc32_)
+      return PackError::io(cat("stored entry '", name_, "': hash ", hex8(running_), ", stored ", hex8(crc32_)));
+    return std::size_t{0};
+  }
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(dest.size(), size_ - position_));
+  const std::uint64_t at = payload_offset_ > UINT64_MAX - position_ ? UINT64_MAX : payload_offset_ + position_;
+  std::size_t got = 0;
+  if (memory_) {
+    if (at < memory_->size()) {
+      got = static_cast<std::size_t>(std::min<std::uint64_t>(n, memory_->size() - at));
+      std::memcpy(dest.data(), memory_->data() + at, got);
+    }
+  } else {
+    for (;;) {
+      if (at > static_cast<std::uint64_t>(INT64_MAX)) return PackError::io("Invalid argument");
+      const ssize_t r = ::pread(fd_, dest.data(), n, static_cast<off_t>(at));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return PackError::io(detail::os_error());
+      got = static_cast<std::size_t>(r);
+      break;
+    }
+    g_bytes_read.fetch_add(got, std::memory_order_relaxed);
+  }
+  // Short of the member's end with nothing left to read: the package was cut.
+  if (got == 0) return PackError::io(cat("stored entry '", name_, "': unexpected end of file"));
+  if (in_order_) running_ = crc32(ByteView(dest.data(), got), running_);
+  position_ += got;
+  return got;
+}
+
+PackResult<std::vector<std::uint8_t>> StoredEntry::read_all() {
+  seek(0);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(size_), 0);
+  std::size_t done = 0;
+  while (done < out.size()) {
+    auto n = read(std::span<std::uint8_t>(out.data() + done, out.size() - done));
+    if (!n) return PackError::corrupt(cat("stored entry: ", n.error().text()));
+    done += *n;
+  }
+  // The read at the end checks the CRC-32.
+  std::uint8_t probe[1];
+  if (auto end = read(probe); !end) return PackError::corrupt(cat("stored entry: ", end.error().text()));
+  return out;
 }
 
 }  // namespace rw_pack

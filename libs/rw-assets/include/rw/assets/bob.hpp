@@ -2,6 +2,7 @@
 // record and a keyed position record.
 #pragma once
 
+#include <filesystem>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,9 @@ struct BobDocument {
   float weight = 0;                // carried unchanged
 
   static Result<BobDocument> parse(ByteView bytes);
+  // Reads the whole file and parses it; "read {path}" and the system's text
+  // when it cannot be read.
+  static Result<BobDocument> load(const std::filesystem::path& path);
 };
 
 // One keyed record of track `track`.

@@ -2,6 +2,7 @@
 // names, ids, parent links, rest poses and vertex bindings.
 #pragma once
 
+#include <filesystem>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,9 @@ struct BorDocument {
   DesDocument des;  // its root holds a section named "AnimData"
 
   static Result<BorDocument> parse(ByteView bytes);
+  // Reads the whole file and parses it; "read {path}" and the system's text
+  // when it cannot be read.
+  static Result<BorDocument> load(const std::filesystem::path& path);
   // The readable bones in order; a bone's place here is its index.
   std::vector<BorBone> bones() const;
   // One entry per section of AnimData; nothing where the name is not quoted.

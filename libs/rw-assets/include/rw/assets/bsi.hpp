@@ -2,6 +2,7 @@
 // indices to skeleton bone ids. Writing reproduces the bytes read.
 #pragma once
 
+#include <filesystem>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,6 +31,9 @@ struct BsiDocument {
   std::uint32_t unknown_1 = 0;
 
   static Result<BsiDocument> parse(ByteView bytes);
+  // Reads the whole file and parses it; "read {path}" and the system's text
+  // when it cannot be read.
+  static Result<BsiDocument> load(const std::filesystem::path& path);
   std::vector<std::uint8_t> write() const;
 };
 

@@ -39,6 +39,11 @@ struct DesRecord {
   std::optional<float> as_f32() const;
   // Comma-separated numbers; one part that does not read spoils the list.
   std::optional<std::vector<float>> as_f32_list() const;
+  // Comma-separated unsigned numbers ("+" allowed); one piece that does not
+  // read, or an empty value, spoils the list.
+  std::optional<std::vector<std::uint32_t>> as_u32_list() const;
+  // The text between double quotes that begin and end the value.
+  std::optional<std::string_view> as_quoted() const;
 };
 
 struct DesBlock;

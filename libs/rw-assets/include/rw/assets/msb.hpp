@@ -3,6 +3,7 @@
 // bytes that reading accepted.
 #pragma once
 
+#include <filesystem>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,10 @@ struct SubMesh {
   std::optional<std::string> material_second_texture_name() const {
     return material_second_texture_name_from_block(material);
   }
+  // The finite f32 at byte 14 (U tiling) or byte 94 (second tiling) of the
+  // material block, when the block reaches that far.
+  std::optional<float> material_tiling_u() const;
+  std::optional<float> material_second_tiling() const;
 };
 
 // Findings of an audit: at most 64 texts and one closing line, and counters.
@@ -83,9 +88,14 @@ struct MsbDocument {
   Vec3 bounds_max{};
 
   static Result<MsbDocument> parse(ByteView bytes);
+  // Reads the whole file and parses it; "read {path}" and the system's text
+  // when it cannot be read.
+  static Result<MsbDocument> load(const std::filesystem::path& path);
   std::vector<std::uint8_t> write() const;
   // Whether the mesh is fit for the engine; changes nothing.
   MeshAudit audit() const;
+  // The audit's findings, in order; empty when the mesh is fit for use.
+  std::vector<std::string> validate() const;
 
   std::uint64_t vertex_count() const;
   std::uint64_t triangle_count() const;

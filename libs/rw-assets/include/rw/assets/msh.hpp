@@ -2,6 +2,7 @@
 // coordinates and material numbers, and materials with texture maps.
 #pragma once
 
+#include <filesystem>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,9 @@ struct MshDocument {
   DesDocument des;  // its root holds a section named "Vertex"
 
   static Result<MshDocument> parse(ByteView bytes);
+  // Reads the whole file and parses it; "read {path}" and the system's text
+  // when it cannot be read.
+  static Result<MshDocument> load(const std::filesystem::path& path);
   // Positions ordered by their vertex number; records that do not read are left out.
   std::vector<MshVertex> vertices() const;
   std::vector<MshPolygon> polygons() const;

@@ -98,11 +98,12 @@ std::size_t shadowed_by_mounts(const rw_io::vfs::Vfs& vfs, const std::vector<std
 
 namespace rw_mod::source {
 
-// Mounting of the converted game data's root pack. The converted-data layer
-// provides it; until it is wired in, it reports that it is not available.
+// The whole package at `path` at the root of the key space (forwards to the
+// game-data mounts); a path that is not a file is an Io error.
 rw_core::Result<std::uint32_t> mount_root_pack(rw_io::vfs::Vfs& vfs, const std::filesystem::path& path);
-// Mounts folder `folder` of the mod package at `path` under `prefix`, keys
-// relative to that folder; none when the package has no such folder.
+// Mounts folder `folder` of the package at `path` under `prefix`, keys
+// relative to that folder; none when the path is not a file or the package
+// has no such folder (forwards to the game-data mounts).
 rw_core::Result<std::optional<std::uint32_t>> mount_archive_folder(rw_io::vfs::Vfs& vfs,
                                                                    const std::filesystem::path& path,
                                                                    std::string_view folder,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ struct ArchiveEntry {
 };
 
 class EntryReader;
+class StoredEntry;
 
 class Archive {
  public:
@@ -47,6 +49,10 @@ class Archive {
   std::optional<std::vector<std::uint8_t>> read_prefix(std::string_view name, std::size_t n) const;
   // Keeps one handle open for reading many members in a row.
   PackResult<EntryReader> open_reader() const;
+  // A reader over a stored member in place (its own file handle, or a share
+  // of the memory buffer). Missing (the name as given) when absent, Malformed
+  // for a compressed member, Limit above the member ceiling.
+  PackResult<StoredEntry> open_stored(std::string_view name) const;
 
   std::uint64_t original_bytes() const;
   const Header& header() const { return header_; }
@@ -84,6 +90,47 @@ class EntryReader {
   EntryReader(const Archive* archive, int fd) : archive_(archive), fd_(fd) {}
   const Archive* archive_;
   int fd_;
+};
+
+// Reads one stored member front to back (or from any position after a seek)
+// without holding it whole. Independent of the Archive it came from; one
+// thread at a time. A read that runs from the start to the end checks the
+// member's CRC-32: the read that would report the end reports a mismatch.
+class StoredEntry {
+ public:
+  StoredEntry(StoredEntry&&) noexcept;
+  StoredEntry& operator=(StoredEntry&&) noexcept;
+  StoredEntry(const StoredEntry&) = delete;
+  StoredEntry& operator=(const StoredEntry&) = delete;
+  ~StoredEntry();
+
+  // Up to dest.size() bytes at the read position; 0 at the end or for an
+  // empty buffer. Io on a failed read, on a file that ends before the member
+  // does and on a checksum mismatch.
+  PackResult<std::size_t> read(std::span<std::uint8_t> dest);
+  // The whole member from the start, checked against its CRC-32; Corrupt
+  // "stored entry: {error}" on any failure.
+  PackResult<std::vector<std::uint8_t>> read_all();
+  // Moves the read position (past the end reads 0 bytes).
+  void seek(std::uint64_t position);
+
+  std::uint64_t size() const { return size_; }
+  std::uint64_t position() const { return position_; }
+
+ private:
+  friend class Archive;
+  StoredEntry() = default;
+
+  std::string name_;
+  std::uint64_t size_ = 0;
+  std::uint64_t payload_offset_ = 0;
+  std::uint32_t crc32_ = 0;
+  std::uint64_t position_ = 0;
+  // The running CRC-32 of bytes 0..position_, while reads have been in order.
+  std::uint32_t running_ = 0;
+  bool in_order_ = true;
+  std::shared_ptr<const std::vector<std::uint8_t>> memory_;
+  int fd_ = -1;
 };
 
 // Builds the member list from the index and the name pool, checking order,

@@ -1,0 +1,74 @@
+// Loading the game's asset documents straight from files, and the mesh
+// checks and material values the game reads around them.
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "rw/assets/bob.hpp"
+#include "rw/assets/bor.hpp"
+#include "rw/assets/bsi.hpp"
+#include "rw/assets/msb.hpp"
+#include "rw/assets/msh.hpp"
+
+namespace rw_assets {
+
+namespace {
+
+// The whole file, or the Io error "read {path}" with the system's text.
+Result<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& path) {
+  auto fail = [&](int err) {
+    return rw_core::Error(rw_core::ErrorKind::Io, {"read " + path.string(), std::strerror(err)});
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  std::vector<std::uint8_t> out;
+  std::uint8_t buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return fail(err);
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return out;
+}
+
+template <class Doc>
+Result<Doc> load_doc(const std::filesystem::path& path) {
+  RW_TRY_ASSIGN(auto bytes, read_whole(path));
+  return Doc::parse(bytes);
+}
+
+std::optional<float> finite_f32_at(const std::vector<std::uint8_t>& block, std::size_t at) {
+  if (block.size() < at + 4) return std::nullopt;
+  const std::uint32_t bits = static_cast<std::uint32_t>(block[at]) | static_cast<std::uint32_t>(block[at + 1]) << 8 |
+                             static_cast<std::uint32_t>(block[at + 2]) << 16 |
+                             static_cast<std::uint32_t>(block[at + 3]) << 24;
+  const float v = std::bit_cast<float>(bits);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Result<MshDocument> MshDocument::load(const std::filesystem::path& path) { return load_doc<MshDocument>(path); }
+Result<BsiDocument> BsiDocument::load(const std::filesystem::path& path) { return load_doc<BsiDocument>(path); }
+Result<BorDocument> BorDocument::load(const std::filesystem::path& path) { return load_doc<BorDocument>(path); }
+Result<MsbDocument> MsbDocument::load(const std::filesystem::path& path) { return load_doc<MsbDocument>(path); }
+Result<BobDocument> BobDocument::load(const std::filesystem::path& path) { return load_doc<BobDocument>(path); }
+
+std::vector<std::string> MsbDocument::validate() const { return audit().failures; }
+
+std::optional<float> SubMesh::material_tiling_u() const { return finite_f32_at(material, 14); }
+std::optional<float> SubMesh::material_second_tiling() const { return finite_f32_at(material, 94); }
+
+}  // namespace rw_assets
