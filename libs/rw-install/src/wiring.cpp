@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rw/assets/gamedata_mount.hpp"
 #include "rw/assets/hdmesh.hpp"
 #include "rw/assets/msb.hpp"
 #include "rw/core/text.hpp"
@@ -244,6 +245,13 @@ std::vector<std::size_t> sample_positions(std::size_t count) {
 
 namespace {
 
+// The install's retail data without mods.
+rw_core::Result<rw_io::vfs::Vfs> retail_base(const fs::path& install) {
+  rw_io::vfs::Vfs vfs;
+  RW_TRY(rw_assets::gamedata::mount_install_base(vfs, install, ""));
+  return vfs;
+}
+
 // The measurement of one figure set, sharing the retail file system of one
 // `note_figure_segments` call.
 class Measure {
@@ -293,7 +301,7 @@ class Measure {
       std::lock_guard lock(s.mutex);
       mounter = s.mounter;
     }
-    if (!mounter) return false;
+    if (!mounter) mounter = retail_base;
     auto mounted = mounter(*install_);
     if (!mounted) return false;
     vfs_.emplace(std::move(*mounted));

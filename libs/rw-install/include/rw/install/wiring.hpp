@@ -35,7 +35,7 @@ void set_installed_figure_segments(const std::vector<std::uint32_t>& counts);
 std::uint32_t installed_figure_segments_mask();
 
 // Mounts the retail game data of an install (without mods) into a new file
-// system; installed by the game program, which owns the mounting rules.
+// system for the figure measurement; the install's base data when none is set.
 using RetailMounter = std::function<rw_core::Result<rw_io::vfs::Vfs>(const fs::path& install)>;
 void set_retail_mounter(RetailMounter mounter);
 
