@@ -29,20 +29,94 @@ using rw_data::TableSpec;
 
 constexpr std::uint64_t kLabelSpan = std::uint64_t{1} << 62;
 
-// One change of a row, as the report tells it.
-struct Write {
-  std::uint32_t mod = 0;
-  std::vector<std::string_view> names;
-  bool replaces = false;
-};
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-struct RowState {
-  std::vector<Write> writes;
-};
+// Sorted names without repeats.
+void sort_unique(std::vector<std::string_view>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
 
-struct TableTally {
-  std::set<std::string_view> names;
-  std::size_t row_states = 0;
+
+// Who wrote which rows: per (table id, key) the writes in application
+// order. Each distinct list of field names is kept once, and the writes of
+// all rows live in one array, chained per row.
+class RowLog {
+ public:
+  struct Write {
+    std::uint32_t mod = 0;
+    std::uint32_t names = 0;  // index of the name list
+    std::uint32_t next = kNone;
+    bool replaces = false;
+  };
+
+  void note(std::uint16_t chunk, std::uint64_t key, std::uint32_t mod, std::vector<std::string_view> names, bool replaces) {
+    sort_unique(names);
+    auto [list, added] = list_ids_.try_emplace(std::move(names), static_cast<std::uint32_t>(lists_.size()));
+    if (added) lists_.push_back(&list->first);
+    const auto at = static_cast<std::uint32_t>(writes_.size());
+    writes_.push_back(Write{mod, list->second, kNone, replaces});
+    auto [state, made] = states_.try_emplace(Where{chunk, key}, State{at, at, 0});
+    if (!made) writes_[state->second.last].next = at;
+    state->second.last = at;
+    ++state->second.count;
+    Tally& tally = tallies_[chunk];
+    if (made) ++tally.row_states;
+    tally.lists.insert(list->second);
+  }
+
+  std::size_t size() const { return states_.size(); }
+  std::size_t row_states(std::uint16_t chunk) const {
+    auto t = tallies_.find(chunk);
+    return t == tallies_.end() ? 0 : t->second.row_states;
+  }
+  // Distinct field names over the table's writes.
+  std::size_t names_touched(std::uint16_t chunk) const {
+    std::set<std::string_view> names;
+    if (auto t = tallies_.find(chunk); t != tallies_.end()) {
+      for (std::uint32_t id : t->second.lists) names.insert(lists_[id]->begin(), lists_[id]->end());
+    }
+    return names.size();
+  }
+  const std::vector<std::string_view>& names(const Write& w) const { return *lists_[w.names]; }
+
+  // Each row written at least twice, ascending (table id, key), with its writes.
+  template <class Fn>
+  void each_rewritten(Fn&& fn) const {
+    std::vector<std::pair<Where, std::uint32_t>> rows;
+    for (const auto& [where, state] : states_) {
+      if (state.count >= 2) rows.emplace_back(where, state.first);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<const Write*> chain;
+    for (const auto& [where, first] : rows) {
+      chain.clear();
+      for (std::uint32_t w = first; w != kNone; w = writes_[w].next) chain.push_back(&writes_[w]);
+      fn(where.first, where.second, chain);
+    }
+  }
+
+ private:
+  using Where = std::pair<std::uint16_t, std::uint64_t>;
+  struct WhereHash {
+    std::size_t operator()(const Where& w) const noexcept {
+      return std::hash<std::uint64_t>()(w.second * 0x9E3779B97F4A7C15ull ^ w.first);
+    }
+  };
+  struct State {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::uint32_t count;
+  };
+  struct Tally {
+    std::size_t row_states = 0;
+    std::set<std::uint32_t> lists;
+  };
+  std::map<std::vector<std::string_view>, std::uint32_t> list_ids_;
+  std::vector<const std::vector<std::string_view>*> lists_;
+  std::vector<Write> writes_;
+  std::unordered_map<Where, State, WhereHash> states_;
+  std::map<std::uint16_t, Tally> tallies_;
 };
 
 struct FieldSlot {
@@ -50,12 +124,6 @@ struct FieldSlot {
   rw_data::FieldKind kind = rw_data::FieldKind::U8;
   std::uint32_t len = 0;
 };
-
-// Sorted names without repeats.
-void sort_unique(std::vector<std::string_view>& names) {
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-}
 
 // A table while overlays change it: its records in a linked list, each with
 // an order label, and per key the records that have it in table order, so
@@ -313,8 +381,7 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
   for (const Table& t : base.tables) baseline[t.id] = t.records.size();
 
   std::map<std::uint16_t, std::unique_ptr<WorkTable>> work;
-  std::map<std::pair<std::uint16_t, std::uint64_t>, RowState> states;
-  std::map<std::uint16_t, TableTally> tallies;
+  RowLog log;
 
   for (std::size_t m = 0; m < mods.size(); ++m) {
     const auto mod = static_cast<std::uint32_t>(m);
@@ -323,7 +390,6 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
       if (spec == nullptr) return Error(ErrorKind::Schema, cat("chunk ", ov.chunk, ": no field map"));
       const auto kind = overlay::identity_key(ov.chunk).second;
       if (kind == overlay::KeyKind::None) return Error(ErrorKind::Schema, cat("chunk ", ov.chunk, ": no integer identity field"));
-      TableTally& tally = tallies[ov.chunk];
 
       auto& slot = work[ov.chunk];
       if (!slot) {
@@ -341,19 +407,11 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
       }
       WorkTable& table = *slot;
 
-      auto note = [&](std::uint64_t key, std::vector<std::string_view> names, bool replaces) {
-        sort_unique(names);
-        for (std::string_view n : names) tally.names.insert(n);
-        auto [it, made] = states.try_emplace({ov.chunk, key});
-        if (made) ++tally.row_states;
-        it->second.writes.push_back(Write{mod, std::move(names), replaces});
-      };
-
       for (const OverlayRow& row : ov.rows) {
         std::vector<std::string_view> names;
         names.reserve(row.fields.size());
         for (const FieldSet& fs : row.fields) names.push_back(fs.name);
-        note(row.key, std::move(names), false);
+        log.note(ov.chunk, row.key, mod, std::move(names), false);
         RW_TRY(table.change_row(row));
       }
       for (const RowSet& set : ov.row_sets) {
@@ -361,7 +419,7 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
         for (const OverlayRow& row : set.rows) {
           for (const FieldSet& fs : row.fields) names.push_back(fs.name);
         }
-        note(set.key, std::move(names), true);
+        log.note(ov.chunk, set.key, mod, std::move(names), true);
         RW_TRY(table.replace_set(set));
       }
       for (const OverlayRow& row : ov.append_rows) RW_TRY(table.append_row(row));
@@ -370,7 +428,7 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
         for (const OutlineRow& outline : set.rows) {
           for (const FieldSet& fs : outline.row.fields) names.push_back(fs.name);
         }
-        note(set.key, std::move(names), true);
+        log.note(ov.chunk, set.key, mod, std::move(names), true);
         RW_TRY(table.replace_outlines(set));
       }
     }
@@ -381,50 +439,50 @@ Result<TextMergeReport> merge_text_overlays(rw_data::Database base, const std::v
   if (work.contains(rw_data::kTextTableId)) base.text_index = rw_data::TextIndex();
 
   TextMergeReport report;
-  for (const auto& [id, tally] : tallies) {
+  for (const auto& [id, table] : work) {
     OverlayChunkDelta d;
     d.chunk = id;
     d.table = rw_data::fields::spec(id)->name;
     auto b = baseline.find(id);
     d.baseline_rows = b == baseline.end() ? 0 : b->second;
-    d.rows_touched = tally.row_states;
+    d.rows_touched = log.row_states(id);
     d.rows_untouched = d.baseline_rows > d.rows_touched ? d.baseline_rows - d.rows_touched : 0;
     const Table* merged = base.table(id);
     const std::size_t after = merged == nullptr ? 0 : merged->records.size();
     d.rows_added = after > d.baseline_rows ? after - d.baseline_rows : 0;
-    d.fields_touched = tally.names.size();
+    d.fields_touched = log.names_touched(id);
     report.rows_added += d.rows_added;
     report.deltas.push_back(std::move(d));
   }
-  report.rows_touched = states.size();
-  for (const auto& [where, state] : states) {
-    if (state.writes.size() < 2) continue;
+  report.rows_touched = log.size();
+  log.each_rewritten([&](std::uint16_t chunk, std::uint64_t key, const std::vector<const RowLog::Write*>& writes) {
     RowConflict c;
-    c.chunk = where.first;
-    c.key = where.second;
-    c.table = rw_data::fields::spec(where.first)->name;
-    const bool replaces = std::any_of(state.writes.begin(), state.writes.end(), [](const Write& w) { return w.replaces; });
+    c.chunk = chunk;
+    c.key = key;
+    c.table = rw_data::fields::spec(chunk)->name;
+    const bool replaces = std::any_of(writes.begin(), writes.end(), [](const RowLog::Write* w) { return w->replaces; });
     std::vector<std::string_view> fields;
     if (replaces) {
-      for (std::size_t i = 0; i + 1 < state.writes.size(); ++i) {
-        fields.insert(fields.end(), state.writes[i].names.begin(), state.writes[i].names.end());
+      for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        const auto& names = log.names(*writes[i]);
+        fields.insert(fields.end(), names.begin(), names.end());
       }
       sort_unique(fields);
     } else {
       std::map<std::string_view, std::size_t> named;
-      for (const Write& w : state.writes) {
-        for (std::string_view n : w.names) ++named[n];
+      for (const RowLog::Write* w : writes) {
+        for (std::string_view n : log.names(*w)) ++named[n];
       }
       for (const auto& [n, count] : named) {
         if (count >= 2) fields.push_back(n);
       }
     }
     c.fields = owned(fields);
-    for (const Write& w : state.writes) c.writers.push_back(RowWriter{mods[w.mod].mod_id, owned(w.names), w.replaces});
-    auto b = baseline.find(where.first);
+    for (const RowLog::Write* w : writes) c.writers.push_back(RowWriter{mods[w->mod].mod_id, owned(log.names(*w)), w->replaces});
+    auto b = baseline.find(chunk);
     c.in_baseline = b != baseline.end() && b->second > 0;
     report.conflicts.push_back(std::move(c));
-  }
+  });
   report.database = std::move(base);
   return report;
 }

@@ -261,21 +261,35 @@ class Reader {
     return out;
   }
 
+  struct SetHead {
+    std::uint64_t key = 0;
+    const json* rows = nullptr;
+  };
+
+  // The object, key and rows array of a set; `what` is "a row set" or "an
+  // outline set", `entries` names what the rows are in the count message.
+  TextResult<SetHead> set_head(const json& v, std::string_view what, std::string_view entries, std::size_t max) const {
+    if (!v.is_object()) return fail(cat(what, " must be an object"));
+    const std::string_view name = what.substr(what.find(' ') + 1);
+    const std::string missing_key = cat("the ", name, " has no integer \"key\"");
+    const json* k = member(v, "key");
+    if (k == nullptr) return fail(missing_key);
+    auto key_read = key(*k, missing_key);
+    if (!key_read) return fail(key_read.error());
+    const json* rows = member(v, "rows");
+    if (rows == nullptr || !rows->is_array()) return fail(cat("the ", name, " has no \"rows\" array"));
+    if (rows->size() > max) return fail(cat("the ", name, " has ", rows->size(), " ", entries, "; the maximum is ", max));
+    return SetHead{*key_read, rows};
+  }
+
   TextResult<RowSet> row_set(const json& v) {
     if (spec_.variable) {
       return fail(cat(label_, " has variable-length records; a row set would drop the points it does not describe"));
     }
-    if (!v.is_object()) return fail("a row set must be an object");
-    const json* k = member(v, "key");
-    if (k == nullptr) return fail("the row set has no integer \"key\"");
-    auto key_read = key(*k, "the row set has no integer \"key\"");
-    if (!key_read) return fail(key_read.error());
-    const json* rows = member(v, "rows");
-    if (rows == nullptr || !rows->is_array()) return fail("the row set has no \"rows\" array");
-    if (rows->size() > kOverlayMaxEntries) {
-      return fail(cat("the row set has ", rows->size(), " rows; the maximum is ", kOverlayMaxEntries));
-    }
-    RowSet out{*key_read, {}};
+    auto head = set_head(v, "a row set", "rows", kOverlayMaxEntries);
+    if (!head) return fail(head.error());
+    const json* rows = head->rows;
+    RowSet out{head->key, {}};
     out.rows.reserve(rows->size());
     for (std::size_t i = 0; i < rows->size(); ++i) {
       auto r = row((*rows)[i], out.key);
@@ -287,17 +301,10 @@ class Reader {
 
   TextResult<OutlineSet> outline_set(const json& v) {
     if (!spec_.variable) return fail(cat(label_, " has fixed-size records; it has no outline points"));
-    if (!v.is_object()) return fail("an outline set must be an object");
-    const json* k = member(v, "key");
-    if (k == nullptr) return fail("the outline set has no integer \"key\"");
-    auto key_read = key(*k, "the outline set has no integer \"key\"");
-    if (!key_read) return fail(key_read.error());
-    const json* rows = member(v, "rows");
-    if (rows == nullptr || !rows->is_array()) return fail("the outline set has no \"rows\" array");
-    if (rows->size() > kOutlineMaxRows) {
-      return fail(cat("the outline set has ", rows->size(), " polygons; the maximum is ", kOutlineMaxRows));
-    }
-    OutlineSet out{*key_read, {}};
+    auto head = set_head(v, "an outline set", "polygons", kOutlineMaxRows);
+    if (!head) return fail(head.error());
+    const json* rows = head->rows;
+    OutlineSet out{head->key, {}};
     std::vector<std::int64_t> ids;
     for (std::size_t i = 0; i < rows->size(); ++i) {
       const json& entry = (*rows)[i];
@@ -384,7 +391,7 @@ std::string TextOverlay::file_name(std::uint16_t chunk) { return cat(chunk, ".js
 TextResult<TextOverlay> TextOverlay::parse(std::uint16_t chunk, std::span<const std::uint8_t> bytes) {
   auto doc = detail::parse_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!doc) return fail(cat("chunk ", chunk, ": not valid JSON: ", doc.error()));
-  const json& top = *doc;
+  json& top = *doc;
   if (!top.is_object()) return fail(cat("chunk ", chunk, ": the overlay must be a single JSON object"));
   if (const json* declared = member(top, "chunk")) {
     auto d = non_negative(*declared);
@@ -399,10 +406,13 @@ TextResult<TextOverlay> TextOverlay::parse(std::uint16_t chunk, std::span<const 
   }
 
   static constexpr std::string_view kLists[] = {"rows", "row_sets", "append_rows", "outline_sets"};
-  const json* lists[4] = {};
+  // Each entry is released once read, so the document and the overlay do
+  // not both stand whole in memory.
+  json* lists[4] = {};
   std::size_t total = 0;
   for (std::size_t i = 0; i < 4; ++i) {
-    lists[i] = member(top, kLists[i]);
+    auto it = top.find(kLists[i]);
+    lists[i] = it == top.end() || it->is_null() ? nullptr : &*it;
     if (lists[i] != nullptr && !lists[i]->is_array()) return fail(cat("chunk ", chunk, ": \"", kLists[i], "\" is not an array"));
     if (lists[i] != nullptr) total += lists[i]->size();
   }
@@ -429,6 +439,7 @@ TextResult<TextOverlay> TextOverlay::parse(std::uint16_t chunk, std::span<const 
     for (std::size_t i = 0; i < rows->size(); ++i) {
       auto r = reader.row((*rows)[i], std::nullopt);
       if (!r) return fail(cat("chunk ", chunk, " row ", i, ": ", r.error()));
+      (*rows)[i] = nullptr;
       row_keys.insert(r->key);
       out.rows.push_back(std::move(*r));
     }
@@ -438,6 +449,7 @@ TextResult<TextOverlay> TextOverlay::parse(std::uint16_t chunk, std::span<const 
     for (std::size_t i = 0; i < row_sets->size(); ++i) {
       auto s = reader.row_set((*row_sets)[i]);
       if (!s) return fail(cat("chunk ", chunk, " row_set ", i, ": ", s.error()));
+      (*row_sets)[i] = nullptr;
       if (row_keys.contains(s->key)) {
         return fail(cat("chunk ", chunk, ": key ", s->key, " is addressed by both \"rows\" and \"row_sets\""));
       }
@@ -450,6 +462,7 @@ TextResult<TextOverlay> TextOverlay::parse(std::uint16_t chunk, std::span<const 
     for (std::size_t i = 0; i < append_rows->size(); ++i) {
       auto r = reader.row((*append_rows)[i], std::nullopt);
       if (!r) return fail(cat("chunk ", chunk, " append row ", i, ": ", r.error()));
+      (*append_rows)[i] = nullptr;
       out.append_rows.push_back(std::move(*r));
     }
   }
