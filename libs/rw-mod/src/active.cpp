@@ -16,15 +16,8 @@ using rw_core::cat;
 
 namespace {
 
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
+using detail::is_dir;
+using detail::is_file;
 
 // The manifest of a mod whose files open and whose manifest reads.
 std::optional<ModManifest> manifest_of(const fs::path& directory) {

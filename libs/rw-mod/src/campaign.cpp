@@ -34,15 +34,8 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && detail::ascii_lower(text.substr(0, prefix.size())) == prefix;
 }
 
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
+using detail::is_dir;
+using detail::is_file;
 
 // Entries of `dir` that pass `keep`, sorted by path; none when unlistable.
 template <class Keep>

@@ -39,15 +39,8 @@ std::optional<fs::path> home_folder() {
   return std::nullopt;
 }
 
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
+using detail::is_dir;
+using detail::is_file;
 
 std::string slashes(std::string_view name) {
   std::string key(name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rw/assets/gamedata.hpp"
+#include "rw/data/database.hpp"
 #include "rw/io/vfs.hpp"
 #include "rw/mod/discover.hpp"
 #include "rw/mod/loadorder.hpp"
@@ -42,6 +43,8 @@ struct AddonLayer {
   bool operator==(const AddonLayer&) const = default;
 };
 
+inline constexpr std::uint64_t kSessionDatabaseMaxBytes = 2'147'483'648;
+
 struct ModSet {
   std::filesystem::path mount_root;
   LoadPlan plan;
@@ -69,6 +72,10 @@ struct ModSet {
   std::string hash() const;
 
   // The game program's questions about the active set.
+
+  // The session's database: the last session layer's own data/GameData.cff,
+  // else the base file; then the planned mods' data overlays.
+  TextResult<rw_data::Database> load_database(const std::filesystem::path& base) const;
   using OptionLookup = std::function<std::optional<std::int32_t>(std::string_view mod_id, std::string_view key)>;
   // The mods' converted-asset layers, highest priority first.
   std::vector<rw_assets::gamedata::SharedSource> asset_layers() const;
