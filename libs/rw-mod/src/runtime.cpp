@@ -23,15 +23,8 @@ namespace {
 
 std::string stem_text(const fs::path& p) { return detail::lossy(p.stem()); }
 
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
+using detail::is_dir;
+using detail::is_file;
 
 // The files of a layer: a package through the cache, else the folder.
 std::optional<ModFiles> open_layer(const fs::path& directory) {

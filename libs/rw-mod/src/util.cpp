@@ -162,6 +162,16 @@ bool less_by_parts(std::string_view a, std::string_view b) {
 
 std::string sys(const std::error_code& ec) { return ec.message(); }
 
+bool is_dir(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+bool is_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
 namespace {
 constexpr std::size_t kMaxJsonDepth = 256;
 

@@ -34,6 +34,9 @@ std::uint64_t fnv(std::string_view bytes, std::uint64_t state);
 bool plain_pieces(std::string_view text);
 // Orders "/"-separated names piece by piece, each piece by its bytes.
 bool less_by_parts(std::string_view a, std::string_view b);
+// Whether the path names an existing folder / regular file (errors count as no).
+bool is_dir(const std::filesystem::path& path);
+bool is_file(const std::filesystem::path& path);
 // The system error text of an error code.
 std::string sys(const std::error_code& ec);
 

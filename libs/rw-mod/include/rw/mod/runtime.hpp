@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rw/assets/gamedata.hpp"
+#include "rw/data/database.hpp"
 #include "rw/io/vfs.hpp"
 #include "rw/mod/discover.hpp"
 #include "rw/mod/loadorder.hpp"
@@ -31,6 +34,16 @@ struct OverlayOption {
   std::string key;
   bool on = false;
 };
+
+// One addon script chosen for a script platform.
+struct AddonLayer {
+  std::string script;  // normalised
+  std::uint32_t index = 0;
+  bool enabled = false;
+  bool operator==(const AddonLayer&) const = default;
+};
+
+inline constexpr std::uint64_t kSessionDatabaseMaxBytes = 2'147'483'648;
 
 struct ModSet {
   std::filesystem::path mount_root;
@@ -57,6 +70,31 @@ struct ModSet {
   bool counts_loaded(const LoadedMod& layer) const;
   // 16 hex digits, or empty when no layer counts.
   std::string hash() const;
+
+  // The game program's questions about the active set.
+
+  // The session's database: the last session layer's own data/GameData.cff,
+  // else the base file; then the planned mods' data overlays.
+  TextResult<rw_data::Database> load_database(const std::filesystem::path& base) const;
+  using OptionLookup = std::function<std::optional<std::int32_t>(std::string_view mod_id, std::string_view key)>;
+  // The mods' converted-asset layers, highest priority first.
+  std::vector<rw_assets::gamedata::SharedSource> asset_layers() const;
+  // The same, made the process-wide gamedata layers.
+  void register_asset_layers() const;
+  std::vector<std::string> mount_scripts(rw_io::vfs::Vfs& vfs) const;
+  std::vector<AddonLayer> addon_layers(std::uint32_t platform, const OptionLookup& lookup) const;
+  std::vector<std::string> event_scripts(std::uint32_t platform) const;
+  std::optional<std::int32_t> option_value(std::string_view mod_id, std::string_view key,
+                                           const OptionLookup& lookup) const;
+  ModSet with_option(std::string_view mod_id, std::string_view key, std::int32_t value) &&;
+  bool counts(std::string_view mod_id) const;
+  std::vector<std::string> counted_ids() const;
+  std::vector<std::string> session_ids() const;
+  std::vector<std::string> overlay_labels() const;
+  // Highest priority first.
+  std::vector<std::filesystem::path> map_roots() const;
+  // Load order; a mod's assets folder before the mod folder.
+  std::vector<std::pair<std::string, std::filesystem::path>> named_loose_roots() const;
 };
 
 }  // namespace rw_mod
@@ -69,6 +107,9 @@ std::filesystem::path mods_root(const std::filesystem::path& default_path);
 // The player's option values, installed once per process by the game.
 // Returns false when values were installed before.
 bool install_stored_options(std::map<std::string, std::int32_t> values);
+inline bool set_stored_options(std::map<std::string, std::int32_t> values) {
+  return install_stored_options(std::move(values));
+}
 std::optional<std::int32_t> stored_option(std::string_view mod_id, std::string_view key);
 
 // The content digest of a mod folder or package, cached per path and
