@@ -1,5 +1,7 @@
 #include "rw/game/figure.hpp"
 
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "rw/game/arith.hpp"
@@ -27,26 +29,36 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 using MutBytes = std::span<std::uint8_t>;
 
+// Little-endian fields; on a little-endian host a plain copy.
 template <class T>
 void load(Bytes record, std::size_t at, T& field) {
-  using U = std::make_unsigned_t<T>;
-  U v = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<U>(v | (U{record[at + i]} << (8 * i)));
-  field = static_cast<T>(v);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&field, record.data() + at, sizeof(T));
+  } else {
+    using U = std::make_unsigned_t<T>;
+    U v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v = static_cast<U>(v | (U{record[at + i]} << (8 * i)));
+    field = static_cast<T>(v);
+  }
 }
 
 template <class T>
 void store(MutBytes record, std::size_t at, T field) {
-  using U = std::make_unsigned_t<T>;
-  const auto v = static_cast<U>(field);
-  for (std::size_t i = 0; i < sizeof(T); ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(record.data() + at, &field, sizeof(T));
+  } else {
+    const auto v = static_cast<std::make_unsigned_t<T>>(field);
+    for (std::size_t i = 0; i < sizeof(T); ++i) record[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
 }
 
 }  // namespace
 
 std::optional<Figure> Figure::from_engine_record(Bytes record) {
   if (record.size() != record::kSize) return std::nullopt;
-  Figure fig;
+  // Built in place: moving a figure would move (and reallocate) its queue.
+  std::optional<Figure> out(std::in_place);
+  Figure& fig = *out;
   record::visit(fig, [record](std::size_t at, auto& field) { load(record, at, field); });
   for (std::size_t i = 0; i < record::kAbilitySlotCount; ++i) {
     std::uint16_t id = 0;
@@ -57,7 +69,7 @@ std::optional<Figure> Figure::from_engine_record(Bytes record) {
   fig.facing &= 7;
   fig.last_facing &= 7;
   fig.turn &= 7;
-  return fig;
+  return out;
 }
 
 bool Figure::write_engine_record(MutBytes record) const {
