@@ -11,7 +11,7 @@
 
 using rw_game::world::World;
 using rw_game::world::sync::SyncHasher;
-namespace sync = rw_game::world::sync;
+namespace wsync = rw_game::world::sync;
 
 namespace {
 
@@ -88,11 +88,11 @@ TEST(SyncHasher, DebugTextOfWorldValues) {
 
 TEST(SyncReport, FreshWorldFoldsSixteenSections) {
   const World w = small_world();
-  const auto report = sync::sync_report(w);
+  const auto report = wsync::sync_report(w);
   EXPECT_EQ(report.tick, 0u);
   std::uint64_t h = 0x7242111192E5F94Eull;
   for (std::size_t i = 0; i < 16; ++i) h = (i == 0 ? h : std::rotl(h, 23)) ^ report.sections[i], h *= K;
-  EXPECT_EQ(sync::sync_hash(w), sync::fmix64(h));
+  EXPECT_EQ(wsync::sync_hash(w), wsync::fmix64(h));
   // Sections are told apart by their names even when their content is alike.
   std::set<std::uint64_t> distinct(report.sections.begin(), report.sections.end());
   EXPECT_EQ(distinct.size(), 17u);
@@ -107,35 +107,35 @@ TEST(SyncReport, InsertionOrderOutputsAndPlanQueue) {
   b.player_clans[3] = 1;
   a.objects.used = {5, 1};
   b.objects.used = {1, 5};
-  EXPECT_EQ(sync::sync_report(a), sync::sync_report(b));
+  EXPECT_EQ(wsync::sync_report(a), wsync::sync_report(b));
 
   // Outputs alone change the report's outputs but not the folded hash.
   World c = small_world();
-  const auto before = sync::sync_report(c);
+  const auto before = wsync::sync_report(c);
   c.respawn_heartbeats.push_back(2);
   c.handlers.game_events.push_back(rw_game::handlers::game_event::Died{4, 5});
-  const auto after = sync::sync_report(c);
+  const auto after = wsync::sync_report(c);
   EXPECT_NE(before.sections[16], after.sections[16]);
-  EXPECT_EQ(sync::fold(before), sync::fold(after));
+  EXPECT_EQ(wsync::fold(before), wsync::fold(after));
 
   // The plan queue counts only while staggering is on.
   World d = small_world();
-  const auto plain = sync::sync_report(d).sections[2];
+  const auto plain = wsync::sync_report(d).sections[2];
   d.plan_queue = {7, 3, 9};
-  EXPECT_EQ(sync::sync_report(d).sections[2], plain);
+  EXPECT_EQ(wsync::sync_report(d).sections[2], plain);
   d.order_stagger = true;
-  const auto staggered = sync::sync_report(d).sections[2];
+  const auto staggered = wsync::sync_report(d).sections[2];
   EXPECT_NE(staggered, plain);
   d.plan_queue = {3, 7, 9};
-  EXPECT_NE(sync::sync_report(d).sections[2], staggered);
+  EXPECT_NE(wsync::sync_report(d).sections[2], staggered);
 
   // The shots count only while they are hashed.
   World e = small_world();
-  const auto spells = sync::sync_report(e).sections[7];
+  const auto spells = wsync::sync_report(e).sections[7];
   e.shots.push_back({});
-  EXPECT_EQ(sync::sync_report(e).sections[7], spells);
+  EXPECT_EQ(wsync::sync_report(e).sections[7], spells);
   e.shots_hashed = true;
-  EXPECT_NE(sync::sync_report(e).sections[7], spells);
+  EXPECT_NE(wsync::sync_report(e).sections[7], spells);
 }
 
 TEST(StateHash, FiguresOutOfPlayAreSkipped) {
@@ -143,15 +143,15 @@ TEST(StateHash, FiguresOutOfPlayAreSkipped) {
   w.tick = 12;
   std::uint8_t tick_le[8] = {12, 0, 0, 0, 0, 0, 0, 0};
   const std::uint64_t tick_alone = rw_core::fnv1a64(tick_le);
-  EXPECT_EQ(sync::state_hash(w), tick_alone);
+  EXPECT_EQ(wsync::state_hash(w), tick_alone);
   rw_game::figure::Figure gone;
   gone.owner = rw_game::figure::kOwnerNone;
   gone.cell = {3, 4};
   w.figures[1] = gone;
   w.figures[7] = gone;
-  EXPECT_EQ(sync::state_hash(w), tick_alone);
+  EXPECT_EQ(wsync::state_hash(w), tick_alone);
   rw_game::figure::Figure placed;
   placed.owner = 2;
   w.figures[9] = placed;
-  EXPECT_NE(sync::state_hash(w), tick_alone);
+  EXPECT_NE(wsync::state_hash(w), tick_alone);
 }

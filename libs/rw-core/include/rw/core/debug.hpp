@@ -24,6 +24,7 @@
 //   - an enumeration with `std::string_view debug_name(MyEnum)` prints the name.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -168,6 +169,8 @@ template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 template <class T, class A>
 struct is_vector<std::deque<T, A>> : std::true_type {};
+template <class T, std::size_t N>
+struct is_vector<std::array<T, N>> : std::true_type {};
 template <class T>
 struct is_optional : std::false_type {};
 template <class T>

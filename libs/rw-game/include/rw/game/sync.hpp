@@ -9,6 +9,15 @@
 #include "rw/game/sync_hasher.hpp"
 #include "rw/game/world.hpp"
 
+// Debug text of the figure companions and the job table that the report prints.
+namespace rw_game::figure {
+RW_DEBUG_RECORD(Route, points, next, patrol)
+RW_DEBUG_RECORD(CorpsePose, start, slide, push, rest, roll, yaw, fall, settle)
+}  // namespace rw_game::figure
+namespace rw_game::job {
+RW_DEBUG_RECORD(JobTable, rows)
+}  // namespace rw_game::job
+
 namespace rw_game::world::sync {
 
 inline constexpr std::size_t kSectionCount = 17;
