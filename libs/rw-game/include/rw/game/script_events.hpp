@@ -8,22 +8,18 @@
 #include <vector>
 
 #include "rw/core/debug.hpp"
+#include "rw/game/sim_event.hpp"
 #include "rw/game/sync_fwd.hpp"
 
 namespace rw_game::script_events {
 
-// One event for the scripts. Its variants arrive with the script events'
-// issue (SIM-2); until then an event is its code and raw arguments.
-struct SimEvent {
-  std::uint8_t code = 0;
-  std::vector<std::uint32_t> args;
-  bool operator==(const SimEvent&) const = default;
-};
-RW_DEBUG_RECORD(SimEvent, code, args)
-
+// The scripts' hook, asked before the events it wants.
 class EventHook {
  public:
   virtual ~EventHook() = default;
+  // The event codes the hook wants to be asked about.
+  virtual std::uint64_t before_mask() const = 0;
+  virtual HookAnswer before(const HookEvent& event) = 0;
 };
 
 struct ScriptEvents {
