@@ -360,8 +360,37 @@ bool holds_converted(const fs::path& folder) {
 
 }  // namespace
 
+namespace {
+
+struct PublishedSlot {
+  std::mutex mutex;
+  std::optional<fs::path> folder;
+};
+PublishedSlot& published_slot() {
+  static PublishedSlot* s = new PublishedSlot();
+  return *s;
+}
+
+}  // namespace
+
+std::optional<fs::path> published_gamedata() {
+  {
+    PublishedSlot& s = published_slot();
+    std::lock_guard lock(s.mutex);
+    if (s.folder) return s.folder;
+  }
+  if (auto v = env_nonempty("EMBERLANE_GAMEDATA")) return fs::path(*v);
+  return std::nullopt;
+}
+
+void publish_gamedata(const fs::path& folder) {
+  PublishedSlot& s = published_slot();
+  std::lock_guard lock(s.mutex);
+  s.folder = folder;
+}
+
 std::optional<GamedataDir> GamedataDir::resolve() {
-  if (auto v = env_nonempty("EMBERLANE_GAMEDATA")) return GamedataDir(fs::path(*v));
+  if (auto v = published_gamedata()) return GamedataDir(std::move(*v));
   if (auto shard = shard_gamedata()) return GamedataDir(std::move(*shard));
   if (env_nonempty("EMBERLANE_NO_PER_USER_GAMEDATA")) return std::nullopt;
   if (auto v = env_nonempty("LOCALAPPDATA")) return GamedataDir(fs::path(*v) / "Emberlane" / "gamedata");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -238,6 +239,19 @@ TEST(GamedataDirTest, ResolveFollowsTheEnvironmentChain) {
     auto got = GamedataDir::resolve();
     EXPECT_EQ(got ? std::optional(got->path()) : std::nullopt, c.want);
   }
+}
+
+// The published folder wins over the inherited variable, and publishing never
+// writes the environment (other threads may be reading it).
+TEST(GamedataDirTest, PublishedFolderWinsWithoutTouchingTheEnvironment) {
+  EnvVar a("EMBERLANE_GAMEDATA", "/inherited");
+  ASSERT_EQ(rw_assets::gamedata::published_gamedata(), std::filesystem::path("/inherited"));
+  rw_assets::gamedata::publish_gamedata("/published");
+  EXPECT_EQ(rw_assets::gamedata::published_gamedata(), std::filesystem::path("/published"));
+  auto got = GamedataDir::resolve();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->path(), std::filesystem::path("/published"));
+  EXPECT_STREQ(std::getenv("EMBERLANE_GAMEDATA"), "/inherited");
 }
 
 TEST(GamedataDirTest, HoldsConversionAndFolderPacks) {

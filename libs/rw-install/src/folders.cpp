@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "rw/assets/gamedata.hpp"
 #include "rw/core/text.hpp"
 #include "rw/install/env.hpp"
 #include "rw/io/file.hpp"
@@ -220,7 +221,7 @@ std::vector<fs::path> gamedata_candidates(const std::optional<fs::path>& install
                                           const std::optional<fs::path>& program_folder,
                                           const std::optional<fs::path>& settings) {
   std::vector<fs::path> out;
-  if (auto v = env_nonempty("EMBERLANE_GAMEDATA")) out.emplace_back(*v);
+  if (auto v = rw_assets::gamedata::published_gamedata()) out.push_back(std::move(*v));
   if (settings) {
     if (auto v = config_value(*settings, "Game.Gamedata")) out.emplace_back(*v);
   }

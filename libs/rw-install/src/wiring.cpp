@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rw/assets/gamedata.hpp"
 #include "rw/assets/gamedata_mount.hpp"
 #include "rw/assets/hdmesh.hpp"
 #include "rw/assets/msb.hpp"
@@ -29,7 +30,6 @@ namespace {
 
 struct Slots {
   std::mutex mutex;
-  std::optional<fs::path> gamedata;
   RetailMounter mounter;
 };
 Slots& slots() {
@@ -73,21 +73,9 @@ std::optional<rw_pack::Archive> open_package(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> published_gamedata() {
-  {
-    Slots& s = slots();
-    std::lock_guard lock(s.mutex);
-    if (s.gamedata) return s.gamedata;
-  }
-  if (auto v = env_nonempty(kGamedataVariable)) return fs::path(*v);
-  return std::nullopt;
-}
+std::optional<fs::path> published_gamedata() { return rw_assets::gamedata::published_gamedata(); }
 
-void publish_gamedata(const fs::path& folder) {
-  Slots& s = slots();
-  std::lock_guard lock(s.mutex);
-  s.gamedata = folder;
-}
+void publish_gamedata(const fs::path& folder) { rw_assets::gamedata::publish_gamedata(folder); }
 
 void set_installed_figure_segments(const std::vector<std::uint32_t>& counts) {
   std::uint32_t mask = 0;

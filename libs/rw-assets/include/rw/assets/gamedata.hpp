@@ -185,7 +185,7 @@ class GamedataDir {
  public:
   explicit GamedataDir(std::filesystem::path path) : path_(std::move(path)) {}
 
-  // EMBERLANE_GAMEDATA, then a conversion beside the install or corpus, then
+  // The published folder (or EMBERLANE_GAMEDATA), then a conversion beside the install or corpus, then
   // the per-user folder (unless switched off).
   static std::optional<GamedataDir> resolve();
 
@@ -208,6 +208,13 @@ class GamedataDir {
  private:
   std::filesystem::path path_;
 };
+
+// The converted folder this process works with: the one set by
+// `publish_gamedata`, else EMBERLANE_GAMEDATA as inherited (when not empty).
+// The environment is never written once threads may exist; child processes
+// get the published folder through the environment they are started with.
+std::optional<std::filesystem::path> published_gamedata();
+void publish_gamedata(const std::filesystem::path& folder);
 
 // A conversion in RUNEWARDEN_INSTALL or RUNEWARDEN_CORPUS, or in their
 // "gamedata" subfolder.
