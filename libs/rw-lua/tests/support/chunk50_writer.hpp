@@ -16,6 +16,7 @@
 
 namespace rw_lua::test_support::chunk50 {
 
+using chunk40::Sink;
 using chunk40::Str;
 
 // Opcode numbers of the 5.0 instruction set.
@@ -85,48 +86,29 @@ struct Header {
 
 class Writer {
  public:
-  explicit Writer(Header h = {}) : h_(h) {}
+  explicit Writer(Header h = {}) : h_(h) { s_.big_endian = h.big_endian; }
 
   std::vector<std::uint8_t> write(const Function& main) {
-    out_.clear();
-    for (const std::uint8_t b : h_.signature) out_.push_back(b);
-    out_.push_back(h_.version);
-    out_.push_back(h_.order_flag ? *h_.order_flag : (h_.big_endian ? 0 : 1));
-    for (const std::uint8_t b : h_.sizes) out_.push_back(b);
+    s_.out.clear();
+    for (const std::uint8_t b : h_.signature) s_.out.push_back(b);
+    s_.out.push_back(h_.version);
+    s_.out.push_back(h_.order_flag ? *h_.order_flag : (h_.big_endian ? 0 : 1));
+    for (const std::uint8_t b : h_.sizes) s_.out.push_back(b);
     number(h_.test_number);
     function(main);
-    return out_;
+    return s_.out;
   }
 
-  void word(std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) {
-      const int shift = h_.big_endian ? 24 - 8 * k : 8 * k;
-      out_.push_back(static_cast<std::uint8_t>(v >> shift));
-    }
-  }
-  void number(double x) {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    for (int k = 0; k < 8; ++k) {
-      const int shift = h_.big_endian ? 56 - 8 * k : 8 * k;
-      out_.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
-  }
-  void string(const Str& s) {
-    if (!s.bytes) {
-      word(0);
-      return;
-    }
-    word(static_cast<std::uint32_t>(s.bytes->size() + (s.zero_end ? 1 : 0)));
-    for (const char c : *s.bytes) out_.push_back(static_cast<std::uint8_t>(c));
-    if (s.zero_end) out_.push_back(0);
-  }
+  void word(std::uint32_t v) { s_.word(v); }
+  void number(double x) { s_.number(x); }
+  void string(const Str& s) { s_.string(s); }
   void function(const Function& f) {
     string(f.source);
     word(static_cast<std::uint32_t>(f.line_defined));
-    out_.push_back(f.nups);
-    out_.push_back(f.num_params);
-    out_.push_back(f.vararg);
-    out_.push_back(f.max_stack);
+    s_.out.push_back(f.nups);
+    s_.out.push_back(f.num_params);
+    s_.out.push_back(f.vararg);
+    s_.out.push_back(f.max_stack);
     word(static_cast<std::uint32_t>(f.lines.size()));
     for (const std::int32_t l : f.lines) word(static_cast<std::uint32_t>(l));
     word(static_cast<std::uint32_t>(f.locals.size()));
@@ -139,7 +121,7 @@ class Writer {
     for (const Str& s : f.upvalue_names) string(s);
     word(f.constant_count.value_or(static_cast<std::uint32_t>(f.constants.size())));
     for (const Const& k : f.constants) {
-      out_.push_back(k.type);
+      s_.out.push_back(k.type);
       if (k.type == 3) number(k.num);
       if (k.type == 4) string(k.str);
     }
@@ -151,7 +133,7 @@ class Writer {
 
  private:
   Header h_;
-  std::vector<std::uint8_t> out_;
+  Sink s_;
 };
 
 inline std::vector<std::uint8_t> write(const Function& main, Header h = {}) { return Writer(h).write(main); }
