@@ -87,32 +87,22 @@ inline std::vector<std::int32_t> compress_lines(const std::vector<std::int32_t>&
   return out;
 }
 
-class Writer {
- public:
-  explicit Writer(Header h = {}) : h_(h) {}
-
-  std::vector<std::uint8_t> write(const Function& main) {
-    out_.clear();
-    for (const std::uint8_t b : h_.signature) out_.push_back(b);
-    out_.push_back(h_.version);
-    out_.push_back(h_.big_endian ? h_.order_flag_big : 1);
-    for (const std::uint8_t b : h_.sizes) out_.push_back(b);
-    number(h_.test_number);
-    function(main);
-    return out_;
-  }
+// Chunk fields in a chosen byte order, appended to `out`.
+struct Sink {
+  bool big_endian = false;
+  std::vector<std::uint8_t> out;
 
   void word(std::uint32_t v) {
     for (int k = 0; k < 4; ++k) {
-      const int shift = h_.big_endian ? 24 - 8 * k : 8 * k;
-      out_.push_back(static_cast<std::uint8_t>(v >> shift));
+      const int shift = big_endian ? 24 - 8 * k : 8 * k;
+      out.push_back(static_cast<std::uint8_t>(v >> shift));
     }
   }
   void number(double x) {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     for (int k = 0; k < 8; ++k) {
-      const int shift = h_.big_endian ? 56 - 8 * k : 8 * k;
-      out_.push_back(static_cast<std::uint8_t>(bits >> shift));
+      const int shift = big_endian ? 56 - 8 * k : 8 * k;
+      out.push_back(static_cast<std::uint8_t>(bits >> shift));
     }
   }
   void string(const Str& s) {
@@ -121,14 +111,34 @@ class Writer {
       return;
     }
     word(static_cast<std::uint32_t>(s.bytes->size() + (s.zero_end ? 1 : 0)));
-    for (const char c : *s.bytes) out_.push_back(static_cast<std::uint8_t>(c));
-    if (s.zero_end) out_.push_back(0);
+    for (const char c : *s.bytes) out.push_back(static_cast<std::uint8_t>(c));
+    if (s.zero_end) out.push_back(0);
   }
+};
+
+class Writer {
+ public:
+  explicit Writer(Header h = {}) : h_(h) { s_.big_endian = h.big_endian; }
+
+  std::vector<std::uint8_t> write(const Function& main) {
+    s_.out.clear();
+    for (const std::uint8_t b : h_.signature) s_.out.push_back(b);
+    s_.out.push_back(h_.version);
+    s_.out.push_back(h_.big_endian ? h_.order_flag_big : 1);
+    for (const std::uint8_t b : h_.sizes) s_.out.push_back(b);
+    number(h_.test_number);
+    function(main);
+    return s_.out;
+  }
+
+  void word(std::uint32_t v) { s_.word(v); }
+  void number(double x) { s_.number(x); }
+  void string(const Str& s) { s_.string(s); }
   void function(const Function& f) {
     string(f.source);
     word(static_cast<std::uint32_t>(f.line_defined));
     word(static_cast<std::uint32_t>(f.num_params));
-    out_.push_back(f.vararg ? 1 : 0);
+    s_.out.push_back(f.vararg ? 1 : 0);
     word(static_cast<std::uint32_t>(f.max_stack));
     word(static_cast<std::uint32_t>(f.locals.size()));
     for (const Local& l : f.locals) {
@@ -150,7 +160,7 @@ class Writer {
 
  private:
   Header h_;
-  std::vector<std::uint8_t> out_;
+  Sink s_;
 };
 
 inline std::vector<std::uint8_t> write(const Function& main, Header h = {}) { return Writer(h).write(main); }
