@@ -91,14 +91,9 @@ void BM_Classic(benchmark::State& st, const Program* p) {
     if (!r.ok()) st.SkipWithError(r.error().message().c_str());
     steps += state.steps_used;
   }
-  st.counters["statements/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-  if (p->calls > 0) {
-    st.counters["calls/s"] =
-        benchmark::Counter(p->calls * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-  }
-  // Measured right after our own run, so that both see the same load.
-  const double ref = bench::lua51_seconds(std::string("classic_") + p->name, "", p->text);
-  if (ref > 0) st.counters["vs_lua51"] = total / static_cast<double>(st.iterations()) / ref;
+  // The reference is measured right after our own run, so that both see the same load.
+  bench::report_run(st, steps, p->calls, total, "vs_lua51",
+                    bench::lua51_seconds(std::string("classic_") + p->name, "", p->text));
 }
 
 const bool kRegistered = [] {

@@ -61,13 +61,7 @@ void BM_Lua55(benchmark::State& st, const Program* p) {
     if (!r.ok()) st.SkipWithError(r.error().message().c_str());
     steps += state.steps_used;
   }
-  st.counters["statements/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-  if (p->calls > 0) {
-    st.counters["calls/s"] =
-        benchmark::Counter(p->calls * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-  }
-  const double ref = bench::reference_seconds("lua5.4", p->name, "", p->text);
-  if (ref > 0) st.counters["vs_lua54"] = total / static_cast<double>(st.iterations()) / ref;
+  bench::report_run(st, steps, p->calls, total, "vs_lua54", bench::reference_seconds("lua5.4", p->name, "", p->text));
 }
 
 const bool kRegistered = [] {

@@ -4,6 +4,9 @@
 // script times itself with os.clock, so process start-up is left out.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +38,19 @@ inline double reference_seconds(const std::string& interpreter, const std::strin
 
 inline double lua51_seconds(const std::string& name, const std::string& setup, const std::string& body, int reps = 5) {
   return reference_seconds("lua5.1", name, setup, body, reps);
+}
+
+// The counters of an interpreter benchmark: statements and calls per second,
+// and `ratio_name` = our processor seconds per run over the reference's
+// (`reference` <= 0 when it could not be measured).
+inline void report_run(benchmark::State& st, std::uint64_t steps, double calls_per_run, double our_seconds,
+                       const char* ratio_name, double reference) {
+  st.counters["statements/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  if (calls_per_run > 0) {
+    st.counters["calls/s"] =
+        benchmark::Counter(calls_per_run * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  }
+  if (reference > 0) st.counters[ratio_name] = our_seconds / static_cast<double>(st.iterations()) / reference;
 }
 
 }  // namespace rw_lua::bench

@@ -7,6 +7,7 @@
 #include "rw/core/text.hpp"
 #include "rw/lua/interp55.hpp"
 #include "rw/lua/num.hpp"
+#include "rw/lua/stdlib.hpp"
 #include "rw/lua/stdlib55.hpp"
 #include "text_util.hpp"
 
@@ -52,12 +53,7 @@ LuaResult<Table*> check_table(Args args, std::size_t i, std::string_view name) {
 
 LuaResult<double> num(Args args, std::size_t i, std::string_view name) {
   if (i < args.size()) {
-    const Value& v = args[i];
-    if (v.is_number()) return v.number_value();
-    if (v.is_integer()) return static_cast<double>(v.integer_value());
-    if (v.is_str()) {
-      if (auto x = num::string_to_number(v.str_ptr()->view())) return *x;
-    }
+    if (auto x = stdlib::coerce_number(args[i])) return *x;
   }
   return bad_arg(i + 1, name, rw_core::cat("number expected, got ", arg_type(args, i)));
 }
@@ -82,13 +78,7 @@ std::optional<std::int64_t> fit_integer(double x) {
 }
 
 double time_field(const Table& t, std::string_view key, double def) {
-  const Value v = t.raw_get_str(key);
-  if (v.is_number()) return v.number_value();
-  if (v.is_integer()) return static_cast<double>(v.integer_value());
-  if (v.is_str()) {
-    if (auto x = num::string_to_number(v.str_ptr()->view())) return *x;
-  }
-  return def;
+  return stdlib::coerce_number(t.raw_get_str(key)).value_or(def);
 }
 
 Results nil_result(State&, Args, Native55&) { return std::vector<Value>{Value()}; }
