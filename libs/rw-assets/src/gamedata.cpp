@@ -348,17 +348,12 @@ std::vector<std::string> Sources::names_under(std::string_view prefix) const {
 
 // ---- the folder ------------------------------------------------------------
 
-namespace {
-
-// The folder holds the setup's install manifest or a converted folder.
 bool holds_converted(const fs::path& folder) {
   if (is_file(folder / "emberlane-setup.json")) return true;
   for (const char* sub : {"textures", "textures_hd", "models_hd"})
     if (is_dir(folder / sub)) return true;
   return false;
 }
-
-}  // namespace
 
 namespace {
 

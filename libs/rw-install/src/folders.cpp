@@ -210,12 +210,7 @@ fs::path logs_dir(const std::optional<fs::path>& program_folder) {
 
 bool no_per_user_gamedata() { return env_nonempty("EMBERLANE_NO_PER_USER_GAMEDATA").has_value(); }
 
-bool holds_converted(const fs::path& folder) {
-  if (is_file(folder / kInstallManifest)) return true;
-  for (const char* sub : {"textures", "textures_hd", "models_hd"})
-    if (is_dir(folder / sub)) return true;
-  return false;
-}
+bool holds_converted(const fs::path& folder) { return rw_assets::gamedata::holds_converted(folder); }
 
 std::vector<fs::path> gamedata_candidates(const std::optional<fs::path>& install,
                                           const std::optional<fs::path>& program_folder,

@@ -219,6 +219,8 @@ void publish_gamedata(const std::filesystem::path& folder);
 // A conversion in RUNEWARDEN_INSTALL or RUNEWARDEN_CORPUS, or in their
 // "gamedata" subfolder.
 std::optional<std::filesystem::path> shard_gamedata();
+// The folder holds the setup's install manifest or a converted folder.
+bool holds_converted(const std::filesystem::path& folder);
 // The folder holds converted data (manifest, a converted folder or its pack,
 // or the archive).
 bool holds_conversion(const std::filesystem::path& path);
