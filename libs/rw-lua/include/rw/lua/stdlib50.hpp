@@ -20,6 +20,14 @@
 
 namespace rw_lua::stdlib50 {
 
+// A file opened for reading: its bytes, the next read position and whether
+// it was closed.
+struct FileState {
+  std::vector<std::uint8_t> contents;
+  std::size_t position = 0;
+  bool closed = false;
+};
+
 // The function object of every 5.0 library function. It takes the argument
 // values as they are (integers included). Values it keeps between calls go
 // in `held`, so that cycles through them can be freed with the state; any
@@ -37,6 +45,9 @@ class Native final : public LuaFn {
   void clear_refs() override;
 
   std::vector<Value> held;
+  // The file a file table's close method closes, so that io.close can close
+  // it too.
+  std::shared_ptr<FileState> file;
 
  private:
   Fn fn_;
@@ -104,13 +115,6 @@ LuaResult<std::optional<std::vector<std::uint8_t>>> read_file(const Table& regis
 // Appends the arguments' text to the print buffer, a leading table skipped.
 LuaStatus write_values(State& state, std::span<const Value> args);
 
-// A file opened for reading: its bytes, the next read position and whether
-// it was closed.
-struct FileState {
-  std::vector<std::uint8_t> contents;
-  std::size_t position = 0;
-  bool closed = false;
-};
 // A function that returns the file's next line per call.
 Value lines_iterator(State& state, std::shared_ptr<FileState> file);
 // A function that always fails with "os.{name} is not available: ...".
