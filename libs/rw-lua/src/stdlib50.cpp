@@ -6,9 +6,10 @@
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/interp55.hpp"
-#include "rw/lua/parse55.hpp"
+#include "rw/lua/run.hpp"
 #include "rw/lua/stdlib.hpp"
 #include "rw/lua/stdlib55.hpp"
+#include "lib50.hpp"
 #include "stdlib50_results.hpp"
 #include "text_util.hpp"
 
@@ -60,17 +61,6 @@ std::string text(const Value& v) {
 
 namespace {
 
-// A 5.0 chunk of text as a function value over the overlay.
-LuaResult<Value> load_chunk(State& state, std::string_view chunk_name, std::string_view source) {
-  RW_TRY_ASSIGN(ast55::Chunk chunk, parse55::parse55(chunk_name, source, interp55::kMode50));
-  return interp55::closure(state, std::move(chunk.main), interp55::EnvRef(), overlay50(state), interp55::kMode50);
-}
-
-LuaResult<Value> load_bytes(State& state, std::string_view chunk_name, const std::vector<std::uint8_t>& bytes) {
-  return load_chunk(state, chunk_name,
-                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 std::string file_chunk_name(std::string_view name) { return rw_core::cat("file `", name, "'"); }
 
 // The code argument of loadstring and dostring.
@@ -87,7 +77,7 @@ Results dofile50(State& state, Args args, Native&) {
   auto read = read_file(*state.registry, name);
   if (!read.ok()) return LuaError::runtime("dofile: " + read.error().message());
   if (!*read) return LuaError::runtime("dofile: cannot open " + name);
-  RW_TRY_ASSIGN(Value f, load_bytes(state, file_chunk_name(name), **read));
+  RW_TRY_ASSIGN(Value f, load50(state, file_chunk_name(name), std::span<const std::uint8_t>(**read)));
   return interp55::call(state, f, {});
 }
 
@@ -96,7 +86,7 @@ Results loadfile50(State& state, Args args, Native&) {
   auto read = read_file(*state.registry, name);
   if (!read.ok()) return two(Value(), Value::str(read.error().message()));
   if (!*read) return two(Value(), Value::str("cannot open " + name));
-  auto f = load_bytes(state, file_chunk_name(name), **read);
+  auto f = load50(state, file_chunk_name(name), std::span<const std::uint8_t>(**read));
   if (!f.ok()) return two(Value(), Value::str(f.error().message()));
   return one(std::move(*f));
 }
@@ -104,14 +94,14 @@ Results loadfile50(State& state, Args args, Native&) {
 Results loadstring50(State& state, Args args, Native&) {
   RW_TRY_ASSIGN(const std::string code, code_arg(args, "loadstring"));
   const std::string name = args.size() >= 2 && !args[1].is_nil() ? text(args[1]) : std::string("string");
-  auto f = load_chunk(state, name, code);
+  auto f = load50(state, name, code);
   if (!f.ok()) return two(Value(), Value::str(f.error().message()));
   return one(std::move(*f));
 }
 
 Results dostring50(State& state, Args args, Native&) {
   RW_TRY_ASSIGN(const std::string code, code_arg(args, "dostring"));
-  auto f = load_chunk(state, "string", code);
+  auto f = load50(state, "string", code);
   if (!f.ok()) return two(Value(), Value::str("syntax error"));
   auto r = interp55::call(state, *f, {});
   if (r.ok() || r.error().kind() == LuaErrorKind::Memory) return r;
@@ -361,6 +351,10 @@ void install(State& state, Table& overlay) {
   def("getn", getn50);
   setf(overlay, "_VERSION", Value::str("Lua 5.0"));
   setf(overlay, "_G", Value(state.globals));
+  install_string50(state, overlay);
+  install_table50(state, overlay);
+  install_math50(state, overlay);
+  install_os50(state, overlay);
   setf(overlay, "io", Value(make_io_table(state)));
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "rw/lua/interp55.hpp"
-#include "rw/lua/parse55.hpp"
+#include "rw/lua/run.hpp"
 #include "rw/lua/stdlib.hpp"
 #include "rw/lua/stdlib50.hpp"
 
@@ -23,9 +23,9 @@ class Lib50 : public ::testing::Test {
   Lib50() { stdlib::install(state); }
 
   LuaResult<std::vector<Value>> exec(std::string_view code) {
-    auto chunk = parse55::parse55("t", code, interp55::kMode50);
-    if (!chunk.ok()) return std::move(chunk).error();
-    return interp55::run_chunk_in(state, chunk->main, interp55::kMode50);
+    auto f = load50(state, "t", code);
+    if (!f.ok()) return std::move(f).error();
+    return interp55::call(state, *f, {});
   }
 
   // The printed text, then "error: MESSAGE" when the chunk fails.

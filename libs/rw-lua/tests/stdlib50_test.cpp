@@ -2,6 +2,7 @@
 
 #include "rw/lua/vm.hpp"
 #include "stdlib50_support.hpp"
+#include "support/chunk50_writer.hpp"
 
 using namespace rw_lua;
 
@@ -19,19 +20,21 @@ TEST_F(Base50, OverlayHoldsTheBaseFunctionsAndShadowsTheGlobals) {
       "assert",   "collectgarbage", "gcinfo",  "dofile",   "loadfile", "loadstring", "error",  "dostring",
       "getfenv",  "setfenv",        "getmetatable", "setmetatable", "next", "pairs", "ipairs", "pcall",
       "print",    "rawequal",       "rawget",  "rawset",   "tonumber", "tostring", "type",   "unpack",
-      "getn",     "_VERSION",       "_G"};
-  ASSERT_GE(keys.size(), base.size());
-  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(base.size())), base);
-  EXPECT_EQ(keys.back(), "io");
+      "getn",     "_VERSION",       "_G",      "string", "table",    "math",     "os",     "io"};
+  EXPECT_EQ(keys, base);
 
   expect_rows({
       {"print(_G.print == print, rawget(_G, 'io'), getfenv() == _G, _G == getfenv(print))", "false\tnil\ttrue\ttrue\n"},
       {"print(_VERSION, type(strlen), strlen('abc'))", "Lua 5.0\tfunction\t3\n"},
+      {"print(rawget(_G, 'string'), string.len('abc'), getmetatable('abc').__index == string)", "nil\t3\ttrue\n"},
       {"print(getn ~= nil, getn({1, 2, n = 5}))", "true\t5\n"},
   });
 }
 
 TEST_F(Base50, NumbersPrintWithFourteenDigits) {
+  state.output.clear();
+  ASSERT_TRUE(rw_lua::run(state, "t", "--!lua50\nprint(1/3)").ok());
+  EXPECT_EQ(state.output, "0.33333333333333\n");
   expect_rows({
       {"print(1/3)", "0.33333333333333\n"},
       {"print()", "\n"},
@@ -124,12 +127,21 @@ TEST_F(Base50, FilesThroughTheHostReader) {
     if (name == "lib/a.lua") return bytes("return 1 + 1, arg[1]");
     if (name == "bad.lua") return bytes("return +");
     if (name == "fails.lua") return bytes("local t = nil\nreturn t.x");
+    if (name == "seven.luac") {
+      namespace c50 = test_support::chunk50;
+      c50::Function f;
+      f.lines = {1, 1};
+      f.constants = {c50::Const::number(7)};
+      f.code = {c50::abx(c50::LOADK, 0, 0), c50::abc(c50::RETURN, 0, 2)};
+      return c50::write(f);
+    }
     return std::nullopt;
   };
   stdlib50::setf(*state.registry, "lua50.file_reader", Value(UserData::make(0, reader)));
   expect_rows({
       {"print(dofile('lib/a.lua'))", "2\tnil\n"},
       {"print(loadfile('lib/a.lua')(5))", "2\t5\n"},
+      {"print(dofile('seven.luac'), loadfile('seven.luac')())", "7\t7\n"},
       {"dofile('missing.lua')", "error: dofile: cannot open missing.lua"},
       {"dofile('bad.lua')", "error: file `bad.lua':1: unexpected symbol near '+'"},
       {"print(loadfile('bad.lua'))", "nil\tfile `bad.lua':1: unexpected symbol near '+'\n"},
