@@ -32,42 +32,52 @@ bool all_act_for(const World& w, const FigureList& figures, U16 player) {
   return std::all_of(figures.begin(), figures.end(), [&](U16 id) { return acts_for(w, id, player); });
 }
 
-// Whether the issuer may give the command: the lists are not too long, the
-// debug kinds come from a seat that may cheat, the acting figures are the
-// issuer's and the player fields name the issuer.
+// Whether the command acts only for the player: its acting figures are the
+// player's, its player fields name the player and its lists are not too long.
+template <class C>
+bool acts_only_for(const World& w, const C& c, U16 player) {
+  const auto own = [&](U16 figure) { return acts_for(w, figure, player); };
+  const auto own_all = [&](const FigureList& figures) {
+    return figures.size() <= kMaxListLength && all_act_for(w, figures, player);
+  };
+  if constexpr (std::is_same_v<C, GroupWalk> || std::is_same_v<C, QueueGroupWalk> ||
+                std::is_same_v<C, ToggleFormation>) {
+    return own_all(c.figures);
+  } else if constexpr (std::is_same_v<C, SendBuilders>) {
+    return own_all(c.workers);
+  } else if constexpr (std::is_same_v<C, PlaceBuilding>) {
+    return c.player == player && own_all(c.builders) && own_all(c.backlog);
+  } else if constexpr (std::is_same_v<C, SortInventoryAs>) {
+    return c.player == player && c.order.size() <= kMaxListLength;
+  } else if constexpr (std::is_same_v<C, Cast>) {
+    return own(c.caster);
+  } else if constexpr (std::is_same_v<C, Employ>) {
+    return own(c.worker);
+  } else if constexpr (requires { c.player; }) {
+    return c.player == player;  // the figure of SetRallyFollow is a target
+  } else if constexpr (requires { c.figure; }) {
+    return own(c.figure);
+  } else {
+    static_assert(sizeof(C) == 0, "every kind names whom it acts for");
+  }
+}
+
+// Whether the issuer may give the command. The world-wide switches are open
+// to every seat; the debug kinds need a seat that may cheat; every other kind
+// must act only for the issuer's player, and player 0 (nobody, the creatures'
+// owner) and 0xFFFF (no player) act for no one.
 bool permitted(const World& w, const Command& command, Issuer issuer) {
   return std::visit(
       [&](const auto& c) -> bool {
         using C = std::decay_t<decltype(c)>;
-        const auto own = [&](U16 figure) { return acts_for(w, figure, issuer.player); };
-        const auto own_all = [&](const FigureList& figures) {
-          return figures.size() <= kMaxListLength && all_act_for(w, figures, issuer.player);
-        };
-        if constexpr (std::is_same_v<C, DealDamage> || std::is_same_v<C, SetFigureFlag> ||
-                      std::is_same_v<C, ClearFigureFlags>) {
+        if constexpr (std::is_same_v<C, SetOrderStagger> || std::is_same_v<C, SetAutoAttack> ||
+                      std::is_same_v<C, SetAvatarChase> || std::is_same_v<C, SetLootPrompt>) {
+          return true;
+        } else if constexpr (std::is_same_v<C, DealDamage> || std::is_same_v<C, SetFigureFlag> ||
+                             std::is_same_v<C, ClearFigureFlags>) {
           return issuer.may_cheat;
-        } else if constexpr (std::is_same_v<C, SetOrderStagger> || std::is_same_v<C, SetAutoAttack> ||
-                             std::is_same_v<C, SetAvatarChase> || std::is_same_v<C, SetLootPrompt>) {
-          return true;  // world-wide switches
-        } else if constexpr (std::is_same_v<C, GroupWalk> || std::is_same_v<C, QueueGroupWalk> ||
-                             std::is_same_v<C, ToggleFormation>) {
-          return own_all(c.figures);
-        } else if constexpr (std::is_same_v<C, SendBuilders>) {
-          return own_all(c.workers);
-        } else if constexpr (std::is_same_v<C, PlaceBuilding>) {
-          return c.player == issuer.player && own_all(c.builders) && own_all(c.backlog);
-        } else if constexpr (std::is_same_v<C, SortInventoryAs>) {
-          return c.player == issuer.player && c.order.size() <= kMaxListLength;
-        } else if constexpr (std::is_same_v<C, Cast>) {
-          return own(c.caster);
-        } else if constexpr (std::is_same_v<C, Employ>) {
-          return own(c.worker);
-        } else if constexpr (requires { c.player; }) {
-          return c.player == issuer.player;  // the figure of SetRallyFollow is a target
-        } else if constexpr (requires { c.figure; }) {
-          return own(c.figure);
         } else {
-          static_assert(sizeof(C) == 0, "every kind names its issuer's rights");
+          return issuer.player != 0 && issuer.player != figure::kOwnerNone && acts_only_for(w, c, issuer.player);
         }
       },
       command);
@@ -85,10 +95,10 @@ void bind_claimed_place(World& w, U16 player, U16 monument) {
   if (const auto place = monument::race_place(engine_kind)) w_ops::bind_monument_place(w, player, monument, *place);
 }
 
+// The world operation of one kind, once the checks passed, and its outcome.
 template <class C>
 Applied run(World& w, C& c) {
   using applied::Accepted;
-  const auto none = applied::None{};
   if constexpr (std::is_same_v<C, Issue>) {
     return Accepted{orders::issue(w, c.figure, c.order, c.queue)};
   } else if constexpr (std::is_same_v<C, Walk>) {
@@ -268,7 +278,7 @@ Applied run(World& w, C& c) {
   } else {
     static_assert(sizeof(C) == 0, "every kind has its world operation");
   }
-  return none;
+  return applied::None{};
 }
 
 // The figure a kind checks with `orderable` before it runs, if any.

@@ -286,6 +286,15 @@ TEST(Commands, OwnershipIsCheckedOnEveryActingFigure) {
   log.calls.clear();
   commands::apply(w, cmd::SetHold{99, 1}, kOwnerSeat);
   EXPECT_EQ(log.calls, std::vector<std::string>{"set_hold(99, 1)"});
+  // Player 0 (the creatures' owner) and 0xFFFF act for no one.
+  log.calls.clear();
+  world::insert(w, 7, Figure{});  // a creature
+  for (const std::uint16_t nobody : {0, 0xFFFF}) {
+    EXPECT_EQ(text(commands::apply(w, cmd::SetHold{7, 1}, Issuer{nobody, true})), "None");
+    EXPECT_EQ(text(commands::apply(w, cmd::SetHold{99, 1}, Issuer{nobody, true})), "None");
+    EXPECT_EQ(text(commands::apply(w, cmd::RequestRespawn{nobody}, Issuer{nobody, true})), "None");
+  }
+  EXPECT_TRUE(log.calls.empty());
 }
 
 TEST(Commands, ListsLongerThanTheLimitAreRefused) {
