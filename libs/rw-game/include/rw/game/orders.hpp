@@ -129,6 +129,9 @@ inline constexpr std::uint16_t kJobHeld = 0x0001;  // the record holds a job
 inline constexpr std::uint16_t kJobForced = 0x0008;
 inline constexpr std::uint16_t kJobRun = 0x0020;
 
+// `JobRecord::target_kind` of a cell target (the other kinds: figure::TargetKind).
+inline constexpr std::uint8_t kTargetCell = 4;
+
 // `JobRecord::ability` (the action type) of a blow with the right hand.
 inline constexpr std::uint16_t kActionMeleeRight = 10000;
 
@@ -160,6 +163,9 @@ bool issue(World& w, std::uint16_t figure, const Order& order, bool queue);
 bool place_order(World& w, std::uint16_t figure, const Order& order, bool queue);
 // The job an order becomes; `from` is the figure's cell ((0, 0) without one).
 figure::JobRecord order_record(const World& w, const Order& order, Cell from, std::uint16_t figure);
+// Gives a figure that has waypoints left a running walk to the next one as
+// its next job, and empties its queue and its ordered target.
+void start_leg(World& w, std::uint16_t figure);
 // Makes the next usable queued job the figure's next job.
 bool advance_queued_order(World& w, std::uint16_t figure);
 // Cancels the figure's walk to `cell`: the pending or running one, else the
