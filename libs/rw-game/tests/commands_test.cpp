@@ -505,3 +505,15 @@ TEST(Commands, TwinWorldsFedOneScriptStayEqual) {
   EXPECT_EQ(rw_game::testkit::run_twins(a, b, run, 2000), std::nullopt);
   EXPECT_EQ(a.tick, 2000u);
 }
+
+TEST(Commands, TheOwnersOrdersReachTheFigure) {
+  World w = command_world();
+  const auto before = world::sync::sync_report(w);
+  EXPECT_EQ(text(commands::apply(w, cmd::Issue{1, orders::order::Walk{{3, 4}, false}, false}, kOwnerSeat)),
+            "Accepted(true)");
+  EXPECT_NE(world::figure(w, 1)->next_job, Figure{}.next_job);
+  EXPECT_NE(world::sync::sync_report(w), before);
+  EXPECT_EQ(text(commands::apply(w, cmd::UnqueueWalk{1, {3, 4}}, kOwnerSeat)), "Accepted(true)");
+  EXPECT_EQ(text(commands::apply(w, cmd::Issue{1, orders::order::Walk{{3, 4}, false}, false}, Issuer{kForeign, true})),
+            "Accepted(false)");
+}
