@@ -43,8 +43,10 @@ struct Divergence {
   std::string section;  // a report section's name
 };
 
-// Steps both worlds `ticks` times, comparing their sync reports after each
-// tick (and before the first); the first tick and section that differ.
+// Steps both worlds `ticks` times, taking their tick outputs and comparing
+// them and the sync reports after each tick (and the reports before the
+// first); the first tick and section ("outputs" for the tick outputs) that
+// differ.
 std::optional<Divergence> run_twins(world::World& a, world::World& b, const Step& step, std::uint64_t ticks);
 
 // How many draws take the generator from `before` to `after` (the bound of a
