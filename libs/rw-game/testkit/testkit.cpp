@@ -1,11 +1,14 @@
 #include "rw/game/testkit/testkit.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <tuple>
 
 #include "rw/game/arith.hpp"
+#include "rw/game/command_ops.hpp"
 #include "rw/game/map.hpp"
+#include "rw/game/tick_passes.hpp"
 #include "rw/game/step.hpp"
 #include "rw/core/debug.hpp"
 
@@ -21,6 +24,20 @@ std::string outputs_text(const world::TickOutputs& o) {
 }
 
 }  // namespace
+
+CallLog::CallLog() {
+  pending::set_recorder(&calls);
+  pending::set_answers(&answers);
+}
+
+CallLog::~CallLog() {
+  pending::set_recorder(nullptr);
+  pending::set_answers(nullptr);
+}
+
+bool CallLog::has(std::string_view call) const {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
 
 WorldBuilder& WorldBuilder::figure(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint16_t owner,
                                    std::uint8_t race) {

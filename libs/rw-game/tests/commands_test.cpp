@@ -27,21 +27,7 @@ using world::World;
 
 namespace {
 
-// Records the stand-ins' calls, and installs their answers, while it lives.
-struct CallLog {
-  std::vector<std::string> calls;
-  std::map<std::string, std::uint64_t, std::less<>> answers;
-  CallLog() {
-    rw_game::pending::set_recorder(&calls);
-    rw_game::pending::set_answers(&answers);
-  }
-  ~CallLog() {
-    rw_game::pending::set_recorder(nullptr);
-    rw_game::pending::set_answers(nullptr);
-  }
-  CallLog(const CallLog&) = delete;
-  CallLog& operator=(const CallLog&) = delete;
-};
+using rw_game::testkit::CallLog;
 
 constexpr std::uint16_t kOwner = 1;
 constexpr std::uint16_t kForeign = 2;

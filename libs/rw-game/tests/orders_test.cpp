@@ -21,13 +21,7 @@ using world::World;
 
 namespace {
 
-// Records the stand-ins' calls while it lives.
-struct CallLog {
-  std::vector<std::string> calls;
-  CallLog() { rw_game::pending::set_recorder(&calls); }
-  ~CallLog() { rw_game::pending::set_recorder(nullptr); }
-  bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
-};
+using rw_game::testkit::CallLog;
 
 Figure standing(std::uint16_t x, std::uint16_t y, std::uint16_t owner = 1) {
   Figure f;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,19 @@ class WorldBuilder {
  private:
   std::vector<std::string_view> rows_;
   std::vector<std::pair<std::uint16_t, figure::Figure>> figures_;
+};
+
+// Records the calls of the stand-ins of modules not built yet (their name and
+// arguments in debug text), and installs the answers they give instead of
+// their neutral one, while it lives.
+struct CallLog {
+  std::vector<std::string> calls;
+  std::map<std::string, std::uint64_t, std::less<>> answers;
+  CallLog();
+  ~CallLog();
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+  bool has(std::string_view call) const;
 };
 
 // One step of a scenario: advances the world by one tick.
