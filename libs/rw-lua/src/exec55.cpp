@@ -6,6 +6,7 @@
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/interp55.hpp"
+#include "rw/lua/stdlib50.hpp"
 #include "rw/lua/stdlib55.hpp"
 
 namespace rw_lua::interp55 {
@@ -384,13 +385,7 @@ LuaResult<Flow> run_stats(State& state, EnvRef& env, Frame& frame, const Block& 
 }
 
 LuaResult<std::vector<Value>> run_chunk_in(State& state, std::shared_ptr<const ast55::Func> func, int mode) {
-  Rc<Table> globals;
-  if (mode == kMode50) {
-    globals = stdlib55::registry_table(*state.registry, "lua50.G");
-    if (!globals) globals = state.new_table();
-  } else {
-    globals = stdlib55::overlay(state);
-  }
+  Rc<Table> globals = mode == kMode50 ? stdlib50::overlay50(state) : stdlib55::overlay(state);
   auto c = value::make_rc<Closure55>(std::move(func), std::move(globals), EnvRef(), mode);
   return c->call(state, {});
 }

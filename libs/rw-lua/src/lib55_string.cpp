@@ -77,23 +77,30 @@ std::vector<Value> match_result(std::string_view b, const std::vector<Value>& re
   return {Value::str(b.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)))};
 }
 
-Results gmatch_iter(State& state, Args, Native55& self) {
-  const std::string b = bytes_of(self.held[0]);
+Results find_step(State& state, const Value& subject, const Value& pattern, const Value& find,
+                  std::int64_t& position) {
+  const std::string b = bytes_of(subject);
   const auto len = static_cast<std::int64_t>(b.size());
-  if (self.position > len + 1) return std::vector<Value>{Value()};
+  if (position > len + 1) return std::vector<Value>{Value()};
   RW_TRY_ASSIGN(std::vector<Value> r,
-                interp55::call(state, self.held[2],
-                               {self.held[0], self.held[1], Value::number(static_cast<double>(self.position))}));
+                interp55::call(state, find, {subject, pattern, Value::number(static_cast<double>(position))}));
   if (r.size() >= 2) {
     const auto s = r[0].as_integer();
     const auto e = r[1].as_integer();
     if (s && e) {
-      self.position = std::max(*s, *e) + 1;
+      // Past the match, and past an empty one; a "strfind" of the script's
+      // own may answer anything.
+      const std::int64_t last = std::max(*s, *e);
+      position = last == INT64_MAX ? INT64_MAX : std::max<std::int64_t>(last + 1, 1);
       return match_result(b, r);
     }
   }
-  self.position = len + 2;
+  position = len + 2;
   return std::vector<Value>{Value()};
+}
+
+Results gmatch_iter(State& state, Args, Native55& self) {
+  return find_step(state, self.held[0], self.held[1], self.held[2], self.position);
 }
 
 Rc<Table> make_string_table(State& state) {

@@ -1,6 +1,13 @@
 #include "rw/lua/run.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
 #include "rw/core/result.hpp"
+#include "rw/core/text.hpp"
+#include "rw/lua/bc50.hpp"
+#include "rw/lua/bcexec50.hpp"
 #include "rw/lua/bytecode.hpp"
 #include "rw/lua/closure.hpp"
 #include "rw/lua/interp.hpp"
@@ -8,6 +15,7 @@
 #include "rw/lua/num.hpp"
 #include "rw/lua/parse.hpp"
 #include "rw/lua/parse55.hpp"
+#include "rw/lua/stdlib50.hpp"
 
 namespace rw_lua {
 
@@ -26,11 +34,35 @@ LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std
       RW_TRY_ASSIGN(ast55::Chunk chunk, parse55::parse55(chunk_name, source, 2));
       return interp55::run_chunk_in(state, std::move(chunk.main), interp55::kMode55);
     }
-    case TextDialect::Lua50: return LuaError::runtime("the 5.0 dialect is not available");
+    case TextDialect::Lua50: {
+      RW_TRY_ASSIGN(Value f, load50(state, chunk_name, source));
+      return interp55::call(state, f, {});
+    }
     case TextDialect::Classic: break;
   }
   RW_TRY_ASSIGN(ast::Chunk chunk, parse::parse(chunk_name, source));
   return interp::run_chunk(state, chunk);
+}
+
+LuaResult<Value> load50(State& state, std::string_view chunk_name, std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kSignature[] = {0x1B, 'L', 'u', 'a'};
+  if (bytes.size() > 3 && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())) {
+    RW_TRY_ASSIGN(std::shared_ptr<bc50::Proto50> main, bc50::undump50(chunk_name, bytes));
+    if (main->nups != 0) {
+      return LuaError::runtime(
+          rw_core::cat("`", chunk_name, "' is not a main chunk: it captures ", unsigned{main->nups}, " upvalues"));
+    }
+    return bcexec50::closure(state, std::move(main), stdlib50::overlay50(state));
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  RW_TRY_ASSIGN(ast55::Chunk chunk, parse55::parse55(chunk_name, text, interp55::kMode50));
+  return interp55::closure(state, std::move(chunk.main), interp55::EnvRef(), stdlib50::overlay50(state),
+                           interp55::kMode50);
+}
+
+LuaResult<Value> load50(State& state, std::string_view chunk_name, std::string_view bytes) {
+  return load50(state, chunk_name,
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 LuaResult<std::vector<Value>> run_bytecode(State& state, std::string_view chunk_name,

@@ -21,9 +21,15 @@ TextDialect dialect_of(std::string_view source);
 
 // Runs one chunk of text and returns what it returned. Classic text is
 // parsed and run by the classic interpreter, 5.5 text by the 5.x parser and
-// tree interpreter; 5.0 text fails with a run-time error until the 5.0
-// library is part of the runtime.
+// tree interpreter, 5.0 text is loaded by load50 and called.
 LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source);
+
+// Loads a 5.0 chunk without running it: bytes that begin with ESC "Lua" as
+// a precompiled chunk (whose main function must capture no upvalues), any
+// other bytes as 5.0 text. The function's environment is the state's 5.0
+// library overlay.
+LuaResult<Value> load50(State& state, std::string_view chunk_name, std::span<const std::uint8_t> bytes);
+LuaResult<Value> load50(State& state, std::string_view chunk_name, std::string_view bytes);
 
 // Runs one precompiled Lua 4.0 chunk: loads it, makes its main function a
 // function value and calls it with no arguments. A malformed chunk fails

@@ -77,6 +77,11 @@ std::optional<std::int64_t> fit_integer(double x);
 
 LuaResult<std::vector<Value>> unpack_impl(State& state, std::span<const Value> args, Native55& self);
 LuaResult<std::vector<Value>> ipairs_iter(State& state, std::span<const Value> args, Native55& self);
+// One step over the matches of `find` (a "strfind") in the subject from
+// `position`: the captures or the matched text, or one nil when none is
+// left. Moves `position` past the match, or past the end when none is left.
+LuaResult<std::vector<Value>> find_step(State& state, const Value& subject, const Value& pattern, const Value& find,
+                                        std::int64_t& position);
 LuaResult<std::vector<Value>> gmatch_iter(State& state, std::span<const Value> args, Native55& self);
 // The stable merge sort behind table.sort; comp nil sorts by "<".
 LuaResult<std::vector<Value>> merge_sort(State& state, std::vector<Value> list, const Value& comp);

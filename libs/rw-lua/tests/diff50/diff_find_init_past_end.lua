@@ -1,0 +1,3 @@
+--!lua50
+print(string.find("abc", "", 10))
+print(string.find("abc", "", 4))

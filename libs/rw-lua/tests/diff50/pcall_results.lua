@@ -1,0 +1,11 @@
+--!lua50
+print(pcall(function() return 1, 2, 3 end))
+local ok = pcall(function() error("boom") end)
+print(ok)
+ok = pcall(function() local t = nil; return t.x end)
+print(ok)
+print(pcall(error))
+local ok2, v = pcall(function(a, b) return a * b end, 6, 7)
+print(ok2, v)
+local ok3, msg = pcall(error, "plain")
+print(ok3, msg)

@@ -1,0 +1,10 @@
+--!lua50
+print(string.format("%d items", 5))
+print(string.format("%5d|%-5d|%05d", 42, 42, 42))
+print(string.format("%.2f %.3f %10.1f", 3.14159, 2, 1 / 3))
+print(string.format("%s and %s", "this", "that"))
+print(string.format("%x %X %o", 255, 255, 8))
+print(string.format("%c%c%c", 76, 117, 97))
+print(string.format("%%"))
+print(string.format("%-8s|%8s|", "ab", "cd"))
+print(string.format("%g %g %g", 0.5, 0.1, 100))
