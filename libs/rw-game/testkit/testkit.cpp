@@ -1,12 +1,43 @@
 #include "rw/game/testkit/testkit.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
 
 #include "rw/game/arith.hpp"
+#include "rw/game/command_ops.hpp"
 #include "rw/game/map.hpp"
+#include "rw/game/tick_passes.hpp"
+#include "rw/game/step.hpp"
+#include "rw/core/debug.hpp"
 
 namespace rw_game::testkit {
+
+namespace {
+
+std::string outputs_text(const world::TickOutputs& o) {
+  std::string out;
+  rw_core::debug::fmt(out, std::tie(o.respawn_heartbeats, o.respawned, o.bind_returns, o.map_change, o.hero_events,
+                                    o.xp_events, o.game_events, o.script_events));
+  return out;
+}
+
+}  // namespace
+
+CallLog::CallLog() {
+  pending::set_recorder(&calls);
+  pending::set_answers(&answers);
+}
+
+CallLog::~CallLog() {
+  pending::set_recorder(nullptr);
+  pending::set_answers(nullptr);
+}
+
+bool CallLog::has(std::string_view call) const {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
 
 WorldBuilder& WorldBuilder::figure(std::uint16_t id, std::uint16_t x, std::uint16_t y, std::uint16_t owner,
                                    std::uint8_t race) {
@@ -56,6 +87,10 @@ std::optional<Divergence> run_twins(world::World& a, world::World& b, const Step
   for (std::uint64_t t = 0; t < ticks; ++t) {
     step(a);
     step(b);
+    // The runner takes the tick outputs after every tick, as the match does;
+    // the two worlds must have produced the same ones.
+    if (outputs_text(world::drain_outputs(a)) != outputs_text(world::drain_outputs(b)))
+      return Divergence{a.tick, "outputs"};
     if (auto d = compare()) return d;
   }
   return std::nullopt;

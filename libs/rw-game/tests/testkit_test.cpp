@@ -63,6 +63,21 @@ TEST(TestKit, TwinWorldsNameTheFirstTickAndSection) {
   ASSERT_TRUE(drew);
   EXPECT_EQ(drew->tick, 3u);
   EXPECT_EQ(drew->section, "core");
+
+  // The runner takes the tick outputs after every tick: a heartbeat left on
+  // one side only is a divergence in "outputs", and none is left behind.
+  World g = twin(), h = twin();
+  bool once = true;
+  const auto beat = [&](World& w) {
+    kit::golden_step(w);
+    if (once && w.tick == 4) w.respawn_heartbeats.push_back(2);
+    once = !once;
+  };
+  const auto beaten = kit::run_twins(g, h, beat, 10);
+  ASSERT_TRUE(beaten);
+  EXPECT_EQ(beaten->tick, 4u);
+  EXPECT_EQ(beaten->section, "outputs");
+  EXPECT_TRUE(g.respawn_heartbeats.empty());
 }
 
 TEST(TestKit, DrawCounterReplaysTheGenerator) {

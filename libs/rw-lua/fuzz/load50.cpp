@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include "budgeted_state.hpp"
 #include "rw/lua/bc50.hpp"
 #include "rw/lua/interp55.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
 
 namespace {
 
@@ -36,14 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   rw_lua::State state;
-  rw_lua::stdlib::install(state);
-  // These walk lists up to the hard list limit whatever the budgets say;
-  // that bound is too slow for a fuzzer, not unsafe.
-  for (const char* slow : {"sort", "call", "foreachi", "tinsert", "tremove", "gsub", "strfind"}) {
-    state.set_global(slow, rw_lua::Value());
-  }
-  state.step_limit = 20000;
-  state.memory_limit = 1 << 22;
+  rw_lua::fuzz_support::prepare(state);
   auto f = rw_lua::load50(state, "fuzz", bytes);
   if (!f.ok()) {
     if (f.error().message().empty()) __builtin_trap();
@@ -51,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto r = rw_lua::interp55::call(state, *f, {});
   if (!r.ok() && r.error().message().empty()) __builtin_trap();
-  if (state.call_depth != 0 || !state.call_stack.empty()) __builtin_trap();
+  if (!rw_lua::fuzz_support::balanced(state)) __builtin_trap();
   return 0;
 }

@@ -56,7 +56,8 @@ LuaResult<Value> load50(State& state, std::string_view chunk_name, std::span<con
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   RW_TRY_ASSIGN(ast55::Chunk chunk, parse55::parse55(chunk_name, text, interp55::kMode50));
-  return interp55::closure(state, std::move(chunk.main), interp55::EnvRef(), stdlib50::overlay50(state), interp55::kMode50);
+  return interp55::closure(state, std::move(chunk.main), interp55::EnvRef(), stdlib50::overlay50(state),
+                           interp55::kMode50);
 }
 
 LuaResult<Value> load50(State& state, std::string_view chunk_name, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include "rw/lua/bcexec50.hpp"
 #include "rw/lua/interp55.hpp"
 #include "rw/lua/run.hpp"
+#include "rw/lua/stdlib.hpp"
 #include "rw/lua/stdlib50.hpp"
 #include "stdlib_support.hpp"
 #include "support/chunk50_writer.hpp"
@@ -93,4 +94,24 @@ TEST(Load50, Refusals) {
   auto syntax = run(s, "t.lua", "--!lua50\nreturn 1 end");
   ASSERT_FALSE(syntax.ok());
   EXPECT_EQ(syntax.error().message(), "t.lua:2: '<eof>' expected near 'end'");
+}
+
+TEST(Load50, PrecompiledChunksUseThe50Library) {
+  State s;
+  stdlib::install(s);
+  Rc<Table> t = s.new_table();
+  for (int i = 1; i <= 2000; ++i) ASSERT_TRUE(t->raw_set(Value::number(i), Value::number(i)).ok());
+  s.set_global("t", Value(t));
+  // print(1 / 3); return unpack(t)
+  c50::Function f;
+  f.constants = {Const::string("print"), Const::number(1.0 / 3), Const::string("unpack"), Const::string("t")};
+  f.code = {abx(c50::GETGLOBAL, 0, 0), abx(c50::LOADK, 1, 1), abc(c50::CALL, 0, 2, 1),
+            abx(c50::GETGLOBAL, 0, 2), abx(c50::GETGLOBAL, 1, 3), abc(c50::CALL, 0, 2, 0), abc(c50::RETURN, 0, 0)};
+  auto fn = load50(s, "m.lua", c50::write(f));
+  ASSERT_TRUE(fn.ok()) << fn.error().message();
+  auto r = interp55::call(s, *fn, {});
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(s.output, "0.33333333333333\n");
+  ASSERT_EQ(r->size(), 2000u);
+  EXPECT_EQ(show({r->front(), r->back()}), "1, 2000");
 }

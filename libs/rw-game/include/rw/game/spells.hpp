@@ -3,6 +3,7 @@
 // Data only; the spell passes live with the spell modules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,9 +22,13 @@ struct SpellRow {
   std::uint32_t cast_time = 0;
   std::uint32_t recast_time = 0;
   std::uint32_t ability_time = 0;
+  std::uint16_t min_range = 0;
+  std::uint16_t max_range = 0;
+  std::array<std::uint32_t, 10> params{};  // the spell's parameter words
   bool operator==(const SpellRow&) const = default;
 };
-RW_DEBUG_RECORD(SpellRow, spell, line, mana, reach, cast_time, recast_time, ability_time)
+RW_DEBUG_RECORD(SpellRow, spell, line, mana, reach, cast_time, recast_time, ability_time, min_range, max_range,
+                params)
 
 // The spell rows by spell id, and per line the flag byte that mana costs read.
 struct SpellCatalog {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <variant>
 #include <vector>
 
 #include "rw/core/debug.hpp"
@@ -17,6 +18,20 @@ struct TradeEvent {
   bool operator==(const TradeEvent&) const = default;
 };
 RW_DEBUG_RECORD(TradeEvent, merchant, player, item)
+
+// A purchase or sale that took place: the price of one item, the whole
+// price, the item and how many changed hands.
+struct Deal {
+  std::uint32_t unit = 0;
+  std::uint32_t total = 0;
+  std::uint16_t item = 0;
+  std::uint8_t count = 0;
+  bool operator==(const Deal&) const = default;
+};
+RW_DEBUG_RECORD(Deal, unit, total, item, count)
+
+// The deal, or the code of the refusal.
+using TradeResult = std::variant<Deal, std::uint8_t>;
 
 struct TradeState {
   std::map<std::uint16_t, std::map<std::uint16_t, std::uint16_t>> stock;  // merchant -> item -> count

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "rw/game/items.hpp"
+
 namespace rw_game::units {
 
 struct UnitRecord {
@@ -15,6 +17,7 @@ struct UnitCatalog {
   std::map<std::uint16_t, UnitRecord> units;
   std::set<std::uint16_t> listed_units;  // the database's unit list ("UnitID")
   std::map<std::uint16_t, std::uint8_t> weapon_sharpness;
+  items::ItemCatalog items;  // the item tables the catalogue was built with
 };
 
 }  // namespace rw_game::units

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,19 @@ class WorldBuilder {
   std::vector<std::pair<std::uint16_t, figure::Figure>> figures_;
 };
 
+// Records the calls of the stand-ins of modules not built yet (their name and
+// arguments in debug text), and installs the answers they give instead of
+// their neutral one, while it lives.
+struct CallLog {
+  std::vector<std::string> calls;
+  std::map<std::string, std::uint64_t, std::less<>> answers;
+  CallLog();
+  ~CallLog();
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+  bool has(std::string_view call) const;
+};
+
 // One step of a scenario: advances the world by one tick.
 using Step = std::function<void(world::World&)>;
 
@@ -43,8 +57,10 @@ struct Divergence {
   std::string section;  // a report section's name
 };
 
-// Steps both worlds `ticks` times, comparing their sync reports after each
-// tick (and before the first); the first tick and section that differ.
+// Steps both worlds `ticks` times, taking their tick outputs and comparing
+// them and the sync reports after each tick (and the reports before the
+// first); the first tick and section ("outputs" for the tick outputs) that
+// differ.
 std::optional<Divergence> run_twins(world::World& a, world::World& b, const Step& step, std::uint64_t ticks);
 
 // How many draws take the generator from `before` to `after` (the bound of a
