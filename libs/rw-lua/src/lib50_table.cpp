@@ -21,7 +21,6 @@ namespace {
 Results setn50(State& state, Args args, Native&) {
   RW_TRY_ASSIGN(Table * t, check_table(args, 0, "setn"));
   RW_TRY_ASSIGN(const double n, num(args, 1, "setn"));
-  const Value keep = args[0];
   RW_TRY(stdlib55::tb_set(state, *t, Value::str("n"), Value::number(n)));
   return std::vector<Value>{};
 }
@@ -36,7 +35,6 @@ std::int64_t concat_index(const Value& v, std::int64_t fallback) {
 
 Results concat50(State& state, Args args, Native&) {
   RW_TRY_ASSIGN(Table * t, check_table(args, 0, "concat"));
-  const Value keep = args[0];
   std::string sep;
   if (auto b = arg(args, 1).to_bytes()) sep = (*b)->view();
   const Value first = arg(args, 2);
