@@ -106,6 +106,31 @@ Rc<Table> string_lib(State& state) {
   return state.new_table();
 }
 
+LuaResult<std::vector<Value>> set_metatable(std::span<const Value> args) {
+  RW_TRY_ASSIGN(Table * t, check_table(args, 0, "setmetatable"));
+  const Value mt = arg(args, 1);
+  if (!mt.is_nil() && !mt.is_table()) return bad_arg(2, "setmetatable", "nil or table expected");
+  if (const Rc<Table>& old = t->metatable(); old && !old->raw_get_str("__metatable").is_nil()) {
+    return LuaError::runtime("cannot change a protected metatable");
+  }
+  t->set_metatable(mt.is_table() ? mt.table() : Rc<Table>());
+  return std::vector<Value>{args[0]};
+}
+
+Value metatable_of(State& state, const Value& v, const std::function<Rc<Table>()>& string_table) {
+  Rc<Table> m;
+  if (v.is_str()) {
+    m = state.new_table();
+    set(*m, "__index", Value(string_table()));
+  } else if (v.is_table()) {
+    m = v.table_ptr()->metatable();
+  }
+  if (!m) return Value();
+  Value protect = m->raw_get_str("__metatable");
+  if (!protect.is_nil()) return protect;
+  return Value(std::move(m));
+}
+
 namespace {
 
 Results r1(Value v) {
@@ -190,30 +215,10 @@ Results xpcall_impl(State& state, Args args, Native55&) {
   return out;
 }
 
-Results setmetatable_impl(State&, Args args, Native55&) {
-  RW_TRY_ASSIGN(Table * t, check_table(args, 0, "setmetatable"));
-  const Value mt = arg(args, 1);
-  if (!mt.is_nil() && !mt.is_table()) return bad_arg(2, "setmetatable", "nil or table expected");
-  if (const Rc<Table>& old = t->metatable(); old && !old->raw_get_str("__metatable").is_nil()) {
-    return LuaError::runtime("cannot change a protected metatable");
-  }
-  t->set_metatable(mt.is_table() ? mt.table() : Rc<Table>());
-  return r1(args[0]);
-}
+Results setmetatable_impl(State&, Args args, Native55&) { return set_metatable(args); }
 
 Results getmetatable_impl(State& state, Args args, Native55&) {
-  const Value v = arg(args, 0);
-  Rc<Table> m;
-  if (v.is_str()) {
-    m = state.new_table();
-    set(*m, "__index", Value(string_lib(state)));
-  } else if (v.is_table()) {
-    m = v.table_ptr()->metatable();
-  }
-  if (!m) return r1(Value());
-  Value protect = m->raw_get_str("__metatable");
-  if (!protect.is_nil()) return r1(std::move(protect));
-  return r1(Value(std::move(m)));
+  return r1(metatable_of(state, arg(args, 0), [&] { return string_lib(state); }));
 }
 
 Results rawequal_impl(State&, Args args, Native55&) {

@@ -221,36 +221,17 @@ Value in_base(const Value& v, double base) {
 }  // namespace
 
 Results getmetatable50(State& state, Args args, Native&) {
-  const Value v = arg(args, 0);
-  Rc<Table> m;
-  if (v.is_str()) {
+  return one(stdlib55::metatable_of(state, arg(args, 0), [&] {
     Rc<Table> lib = registry_table(*state.registry, "lua50.string");
     if (!lib) {
       (void)overlay50(state);
       lib = registry_table(*state.registry, "lua50.string");
     }
-    if (!lib) lib = state.new_table();
-    m = state.new_table();
-    setf(*m, "__index", Value(std::move(lib)));
-  } else if (v.is_table()) {
-    m = v.table_ptr()->metatable();
-  }
-  if (!m) return one(Value());
-  Value protect = m->raw_get_str("__metatable");
-  if (!protect.is_nil()) return one(std::move(protect));
-  return one(Value(std::move(m)));
+    return lib ? lib : state.new_table();
+  }));
 }
 
-Results setmetatable50(State&, Args args, Native&) {
-  RW_TRY_ASSIGN(Table * t, check_table(args, 0, "setmetatable"));
-  const Value mt = arg(args, 1);
-  if (!mt.is_nil() && !mt.is_table()) return bad_arg(2, "setmetatable", "nil or table expected");
-  if (const Rc<Table>& old = t->metatable(); old && !old->raw_get_str("__metatable").is_nil()) {
-    return LuaError::runtime("cannot change a protected metatable");
-  }
-  t->set_metatable(mt.is_table() ? mt.table() : Rc<Table>());
-  return one(args[0]);
-}
+Results setmetatable50(State&, Args args, Native&) { return stdlib55::set_metatable(args); }
 
 Results next50(State&, Args args, Native&) {
   RW_TRY_ASSIGN(Table * t, check_table(args, 0, "next"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -69,6 +70,12 @@ std::string_view arg_type(std::span<const Value> args, std::size_t i);
 LuaError bad_arg(std::size_t index, std::string_view name, std::string_view what);
 // Argument i+1 as a table, or the table-expected error.
 LuaResult<Table*> check_table(std::span<const Value> args, std::size_t i, std::string_view name);
+// setmetatable(t, mt): refuses a protected metatable; returns t.
+LuaResult<std::vector<Value>> set_metatable(std::span<const Value> args);
+// What getmetatable answers for a value: a string's metatable indexes the
+// string table the caller gives; a protected metatable answers its
+// "__metatable" field.
+Value metatable_of(State& state, const Value& v, const std::function<Rc<Table>()>& string_table);
 // Results of a "strfind" call on the subject bytes as a match's results.
 std::vector<Value> match_result(std::string_view subject, const std::vector<Value>& results);
 // A float as an integer when it is finite and at most 2^63 in magnitude
