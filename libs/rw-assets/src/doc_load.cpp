@@ -1,18 +1,14 @@
 // Loading the game's asset documents straight from files, and the mesh
 // checks and material values the game reads around them.
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "rw/assets/bob.hpp"
 #include "rw/assets/bor.hpp"
 #include "rw/assets/bsi.hpp"
 #include "rw/assets/msb.hpp"
 #include "rw/assets/msh.hpp"
+#include "rw/io/file.hpp"
 
 namespace rw_assets {
 
@@ -20,26 +16,9 @@ namespace {
 
 // The whole file, or the Io error "read {path}" with the system's text.
 Result<std::vector<std::uint8_t>> read_whole(const std::filesystem::path& path) {
-  auto fail = [&](int err) {
-    return rw_core::Error(rw_core::ErrorKind::Io, {"read " + path.string(), std::strerror(err)});
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  std::vector<std::uint8_t> out;
-  std::uint8_t buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return fail(err);
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return out;
+  auto bytes = rw_io::read_file(path);
+  if (!bytes) return rw_core::Error(rw_core::ErrorKind::Io, {"read " + path.string(), bytes.error().context().back()});
+  return bytes;
 }
 
 template <class Doc>
