@@ -171,7 +171,7 @@ std::string stem_with_mip_level(std::string_view stem, std::uint32_t level) {
 std::optional<std::uint32_t> shape_levels(rw_image::ByteView bytes) {
   static constexpr std::array<std::uint8_t, 12> kIdentifier{0xAB, 0x4B, 0x54, 0x58, 0x20, 0x32,
                                                             0x30, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), kIdentifier.data(), 12) != 0 || bytes.size() < 44)
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), kIdentifier.data(), kIdentifier.size()) != 0)
     return std::nullopt;
   return static_cast<std::uint32_t>(bytes[40]) | static_cast<std::uint32_t>(bytes[41]) << 8 |
          static_cast<std::uint32_t>(bytes[42]) << 16 | static_cast<std::uint32_t>(bytes[43]) << 24;
