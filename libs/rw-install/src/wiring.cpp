@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -174,18 +175,11 @@ std::optional<std::uint32_t> installed_figure_segments(std::string_view manifest
     at = &*it;
   }
   if (!at->is_string()) return std::nullopt;
-  const std::string settings = at->get<std::string>();
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < settings.size()) {
-    while (i < settings.size() && std::isspace(static_cast<unsigned char>(settings[i]))) ++i;
-    std::size_t start = i;
-    while (i < settings.size() && !std::isspace(static_cast<unsigned char>(settings[i]))) ++i;
-    if (i > start) words.push_back(settings.substr(start, i - start));
+  std::istringstream words(at->get<std::string>());
+  for (std::string word; words >> word;) {
+    if (word == "figure_segments") return words >> word ? parse_u32(word) : std::nullopt;
   }
-  auto it = std::find(words.begin(), words.end(), "figure_segments");
-  if (it == words.end() || it + 1 == words.end()) return std::nullopt;
-  return parse_u32(*(it + 1));
+  return std::nullopt;
 }
 
 std::vector<std::string> hd_figure_names(const fs::path& gamedata, std::string_view folder) {
@@ -246,8 +240,8 @@ class Measure {
  public:
   Measure(const fs::path& gamedata, const std::optional<fs::path>& install) : gamedata_(gamedata), install_(install) {}
 
-  std::optional<std::uint32_t> run(std::string_view folder) {
-    const std::vector<std::string> names = hd_figure_names(gamedata_, folder);
+  // `names`: the folder's figure models, as `hd_figure_names` lists them.
+  std::optional<std::uint32_t> run(std::string_view folder, const std::vector<std::string>& names) {
     if (names.empty() || !retail()) return std::nullopt;
     const auto started = std::chrono::steady_clock::now();
     const auto pkg = open_package(gamedata_ / cat(folder, ".elpak"));
@@ -308,9 +302,10 @@ void note_figure_segments(const fs::path& gamedata, const std::optional<fs::path
   std::vector<std::uint32_t> list;
   std::optional<std::uint32_t> standard;
   if (auto text = read_utf8(gamedata / kInstallManifest)) standard = installed_figure_segments(*text);
-  if (!standard) standard = measure.run("models_hd");
+  if (!standard) standard = measure.run("models_hd", hd_figure_names(gamedata, "models_hd"));
   if (standard) list.push_back(*standard);
-  if (!hd_figure_names(gamedata, "models_hd_extreme").empty()) list.push_back(measure.run("models_hd_extreme").value_or(4));
+  if (auto extreme = hd_figure_names(gamedata, "models_hd_extreme"); !extreme.empty())
+    list.push_back(measure.run("models_hd_extreme", extreme).value_or(4));
   set_installed_figure_segments(list);
 }
 
