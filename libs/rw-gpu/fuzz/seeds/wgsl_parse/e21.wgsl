@@ -1,3 +1,1 @@
-// expect: 2:1 recursion
-fn a() { b(); }
-fn b() { a(); }
+../../../tests/wgsl/invalid/e21.wgsl

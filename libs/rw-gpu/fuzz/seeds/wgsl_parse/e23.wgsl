@@ -1,4 +1,1 @@
-// expect: 4:1 expected ';'
-fn f() {
-  let a = 1
-}
+../../../tests/wgsl/invalid/e23.wgsl
