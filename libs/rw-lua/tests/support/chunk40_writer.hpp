@@ -7,8 +7,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,61 +114,49 @@ struct Sink {
     for (const char c : *s.bytes) out.push_back(static_cast<std::uint8_t>(c));
     if (s.zero_end) out.push_back(0);
   }
+  void count(std::size_t n) { word(static_cast<std::uint32_t>(n)); }
+  void local(const Local& l) {
+    string(l.name);
+    word(static_cast<std::uint32_t>(l.start_pc));
+    word(static_cast<std::uint32_t>(l.end_pc));
+  }
+  // The header both versions open with: signature, version, byte-order
+  // flag, the size bytes, then the test number.
+  void header(const std::uint8_t (&signature)[4], std::uint8_t version, std::uint8_t order_flag,
+              std::span<const std::uint8_t> sizes, double test_number) {
+    out.insert(out.end(), signature, signature + 4);
+    out.push_back(version);
+    out.push_back(order_flag);
+    out.insert(out.end(), sizes.begin(), sizes.end());
+    number(test_number);
+  }
 };
 
-class Writer {
- public:
-  explicit Writer(Header h = {}) : h_(h) { s_.big_endian = h.big_endian; }
+inline void write_function(Sink& s, const Function& f) {
+  s.string(f.source);
+  s.word(static_cast<std::uint32_t>(f.line_defined));
+  s.word(static_cast<std::uint32_t>(f.num_params));
+  s.out.push_back(f.vararg ? 1 : 0);
+  s.word(static_cast<std::uint32_t>(f.max_stack));
+  s.count(f.locals.size());
+  for (const Local& l : f.locals) s.local(l);
+  s.count(f.lines.size());
+  for (const std::int32_t l : f.lines) s.word(static_cast<std::uint32_t>(l));
+  s.count(f.strings.size());
+  for (const Str& str : f.strings) s.string(str);
+  s.count(f.numbers.size());
+  for (const double x : f.numbers) s.number(x);
+  s.count(f.protos.size());
+  for (const Function& p : f.protos) write_function(s, p);
+  s.count(f.code.size());
+  for (const std::uint32_t w : f.code) s.word(w);
+}
 
-  std::vector<std::uint8_t> write(const Function& main) {
-    s_.out.clear();
-    for (const std::uint8_t b : h_.signature) s_.out.push_back(b);
-    s_.out.push_back(h_.version);
-    s_.out.push_back(h_.big_endian ? h_.order_flag_big : 1);
-    for (const std::uint8_t b : h_.sizes) s_.out.push_back(b);
-    number(h_.test_number);
-    function(main);
-    return s_.out;
-  }
-
-  void word(std::uint32_t v) { s_.word(v); }
-  void number(double x) { s_.number(x); }
-  void string(const Str& s) { s_.string(s); }
-  void function(const Function& f) {
-    string(f.source);
-    word(static_cast<std::uint32_t>(f.line_defined));
-    word(static_cast<std::uint32_t>(f.num_params));
-    s_.out.push_back(f.vararg ? 1 : 0);
-    word(static_cast<std::uint32_t>(f.max_stack));
-    word(static_cast<std::uint32_t>(f.locals.size()));
-    for (const Local& l : f.locals) {
-      string(l.name);
-      word(static_cast<std::uint32_t>(l.start_pc));
-      word(static_cast<std::uint32_t>(l.end_pc));
-    }
-    word(static_cast<std::uint32_t>(f.lines.size()));
-    for (const std::int32_t l : f.lines) word(static_cast<std::uint32_t>(l));
-    word(static_cast<std::uint32_t>(f.strings.size()));
-    for (const Str& s : f.strings) string(s);
-    word(static_cast<std::uint32_t>(f.numbers.size()));
-    for (const double x : f.numbers) number(x);
-    word(static_cast<std::uint32_t>(f.protos.size()));
-    for (const Function& p : f.protos) function(p);
-    word(static_cast<std::uint32_t>(f.code.size()));
-    for (const std::uint32_t w : f.code) word(w);
-  }
-
- private:
-  Header h_;
-  Sink s_;
-};
-
-inline std::vector<std::uint8_t> write(const Function& main, Header h = {}) { return Writer(h).write(main); }
-
-inline std::vector<std::uint8_t> write_big_endian(const Function& main) {
-  Header h;
-  h.big_endian = true;
-  return Writer(h).write(main);
+inline std::vector<std::uint8_t> write(const Function& main, const Header& h = {}) {
+  Sink s{h.big_endian, {}};
+  s.header(h.signature, h.version, h.big_endian ? h.order_flag_big : 1, h.sizes, h.test_number);
+  write_function(s, main);
+  return std::move(s.out);
 }
 
 }  // namespace rw_lua::test_support::chunk40

@@ -16,6 +16,7 @@
 
 namespace rw_lua::test_support::chunk50 {
 
+using chunk40::Local;
 using chunk40::Sink;
 using chunk40::Str;
 
@@ -48,12 +49,6 @@ struct Const {
   static Const raw(std::uint8_t type) { return {type, 0, {}}; }
 };
 
-struct Local {
-  Str name;
-  std::int32_t start_pc = 0;
-  std::int32_t end_pc = 0;
-};
-
 struct Function {
   Str source = "=test";
   std::int32_t line_defined = 0;
@@ -84,64 +79,42 @@ struct Header {
   double test_number = 31415926.535897933;
 };
 
-class Writer {
- public:
-  explicit Writer(Header h = {}) : h_(h) { s_.big_endian = h.big_endian; }
-
-  std::vector<std::uint8_t> write(const Function& main) {
-    s_.out.clear();
-    for (const std::uint8_t b : h_.signature) s_.out.push_back(b);
-    s_.out.push_back(h_.version);
-    s_.out.push_back(h_.order_flag ? *h_.order_flag : (h_.big_endian ? 0 : 1));
-    for (const std::uint8_t b : h_.sizes) s_.out.push_back(b);
-    number(h_.test_number);
-    function(main);
-    return s_.out;
+inline void write_function(Sink& s, const Function& f) {
+  s.string(f.source);
+  s.word(static_cast<std::uint32_t>(f.line_defined));
+  s.out.push_back(f.nups);
+  s.out.push_back(f.num_params);
+  s.out.push_back(f.vararg);
+  s.out.push_back(f.max_stack);
+  s.count(f.lines.size());
+  for (const std::int32_t l : f.lines) s.word(static_cast<std::uint32_t>(l));
+  s.count(f.locals.size());
+  for (const Local& l : f.locals) s.local(l);
+  s.word(f.upvalue_count.value_or(static_cast<std::uint32_t>(f.upvalue_names.size())));
+  for (const Str& str : f.upvalue_names) s.string(str);
+  s.word(f.constant_count.value_or(static_cast<std::uint32_t>(f.constants.size())));
+  for (const Const& k : f.constants) {
+    s.out.push_back(k.type);
+    if (k.type == 3) s.number(k.num);
+    if (k.type == 4) s.string(k.str);
   }
+  s.count(f.protos.size());
+  for (const Function& p : f.protos) write_function(s, p);
+  s.word(f.code_count.value_or(static_cast<std::uint32_t>(f.code.size())));
+  for (const std::uint32_t w : f.code) s.word(w);
+}
 
-  void word(std::uint32_t v) { s_.word(v); }
-  void number(double x) { s_.number(x); }
-  void string(const Str& s) { s_.string(s); }
-  void function(const Function& f) {
-    string(f.source);
-    word(static_cast<std::uint32_t>(f.line_defined));
-    s_.out.push_back(f.nups);
-    s_.out.push_back(f.num_params);
-    s_.out.push_back(f.vararg);
-    s_.out.push_back(f.max_stack);
-    word(static_cast<std::uint32_t>(f.lines.size()));
-    for (const std::int32_t l : f.lines) word(static_cast<std::uint32_t>(l));
-    word(static_cast<std::uint32_t>(f.locals.size()));
-    for (const Local& l : f.locals) {
-      string(l.name);
-      word(static_cast<std::uint32_t>(l.start_pc));
-      word(static_cast<std::uint32_t>(l.end_pc));
-    }
-    word(f.upvalue_count.value_or(static_cast<std::uint32_t>(f.upvalue_names.size())));
-    for (const Str& s : f.upvalue_names) string(s);
-    word(f.constant_count.value_or(static_cast<std::uint32_t>(f.constants.size())));
-    for (const Const& k : f.constants) {
-      s_.out.push_back(k.type);
-      if (k.type == 3) number(k.num);
-      if (k.type == 4) string(k.str);
-    }
-    word(static_cast<std::uint32_t>(f.protos.size()));
-    for (const Function& p : f.protos) function(p);
-    word(f.code_count.value_or(static_cast<std::uint32_t>(f.code.size())));
-    for (const std::uint32_t w : f.code) word(w);
-  }
-
- private:
-  Header h_;
-  Sink s_;
-};
-
-inline std::vector<std::uint8_t> write(const Function& main, Header h = {}) { return Writer(h).write(main); }
+inline std::vector<std::uint8_t> write(const Function& main, const Header& h = {}) {
+  Sink s{h.big_endian, {}};
+  s.header(h.signature, h.version, h.order_flag ? *h.order_flag : (h.big_endian ? 0 : 1), h.sizes, h.test_number);
+  write_function(s, main);
+  return std::move(s.out);
+}
 
 inline std::vector<std::uint8_t> write_big_endian(const Function& main) {
   Header h;
   h.big_endian = true;
-  return Writer(h).write(main);
+  return write(main, h);
 }
 
 }  // namespace rw_lua::test_support::chunk50
