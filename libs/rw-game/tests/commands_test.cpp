@@ -485,8 +485,7 @@ TEST(Commands, TwinWorldsFedOneScriptStayEqual) {
     if (t % 23 == 0) commands::apply(w, cmd::Issue{3, orders::order::Walk{cell(3), true}, false}, Issuer{kForeign, false});
     if (t % 29 == 0) commands::apply(w, cmd::SetAutoAttack{static_cast<std::uint8_t>(t % 4), 1}, kOwnerSeat);
     if (t % 31 == 0) commands::apply(w, cmd::SetFigureFlag{3, static_cast<std::uint8_t>(t % 2)}, Issuer{kOwner, true});
-    world::step(w, nullptr);
-    world::drain_outputs(w);
+    world::step(w, nullptr);  // the runner takes and compares the tick outputs
   };
   EXPECT_EQ(rw_game::testkit::run_twins(a, b, run, 2000), std::nullopt);
   EXPECT_EQ(a.tick, 2000u);

@@ -74,14 +74,12 @@ TEST(RngRolls, HitReactionBands) {
   RngRolls rolls;
   int reacted_at_two = 0, zero_rolls = 0;
   for (int i = 0; i < 2000; ++i) {
-    GameRng before = rng;
     EXPECT_TRUE(rolls.hit_reaction(rng, 1, 2, 400, 1000));
     GameRng b2 = rng;
     const bool r2 = rolls.hit_reaction(rng, 1, 2, 20, 1000);
     if (b2.draw(100) == 0) ++zero_rolls;
     if (r2) ++reacted_at_two;
     EXPECT_FALSE(rolls.hit_reaction(rng, 1, 2, 19, 1000));
-    (void)before;
   }
   EXPECT_EQ(reacted_at_two, zero_rolls);
   // Resisting compares the chance with one draw.

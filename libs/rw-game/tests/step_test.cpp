@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -17,17 +18,11 @@ using rw_game::figure::Figure;
 
 namespace {
 
+using rw_game::testkit::CallLog;
+
 World open_world() { return rw_game::testkit::WorldBuilder({"........", "........", "........", "........",
                                                              "........", "........", "........", "........"})
                          .build(); }
-
-// Records the stand-ins' calls while it lives.
-struct CallLog {
-  std::vector<std::string> calls;
-  CallLog() { rw_game::pending::set_recorder(&calls); }
-  ~CallLog() { rw_game::pending::set_recorder(nullptr); }
-  bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
-};
 
 // Removes the calling thread's probe hook when it ends.
 struct HookReset {
@@ -324,10 +319,8 @@ TEST(Step, TwinWorldsStayEqual) {
   };
   World a = make();
   World b = make();
-  const auto run = [](World& w) {
-    world::step(w, nullptr);
-    world::drain_outputs(w);
-  };
+  // The runner takes and compares the tick outputs itself.
+  const auto run = [](World& w) { world::step(w, nullptr); };
   EXPECT_EQ(rw_game::testkit::run_twins(a, b, run, 2000), std::nullopt);
   EXPECT_EQ(a.tick, 2000u);
 }

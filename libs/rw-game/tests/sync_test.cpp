@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "rw/core/debug.hpp"

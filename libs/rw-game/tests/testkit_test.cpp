@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "rw/game/figure_record.hpp"
@@ -38,46 +39,34 @@ TEST(TestKit, TwinWorldsNameTheFirstTickAndSection) {
   World a = twin(), b = twin();
   EXPECT_EQ(kit::run_twins(a, b, kit::golden_step, 40), std::nullopt);
 
-  // A step that differs on one side at tick 6 shows up in "figures".
-  World c = twin(), d = twin();
-  bool left = true;
-  const auto step = [&](World& w) {
-    kit::golden_step(w);
-    if (left && w.tick == 6) w.figures.at(2).stats[rw_game::figure::kLife].extra = 1;
-    left = !left;
+  // A change made to the first world only, after the scenario's step of one
+  // tick, shows up at that tick in the section that holds it.
+  struct Case {
+    const char* what;
+    std::uint64_t tick;
+    std::function<void(World&)> change;
+    const char* section;
   };
-  const auto diverged = kit::run_twins(c, d, step, 40);
-  ASSERT_TRUE(diverged);
-  EXPECT_EQ(diverged->tick, 6u);
-  EXPECT_EQ(diverged->section, "figures");
-
-  // An extra draw on one side shows up in "core" (the random words).
-  World e = twin(), f = twin();
-  bool first = true;
-  const auto extra_draw = [&](World& w) {
-    kit::golden_step(w);
-    if (first && w.tick == 3) w.rng.draw(5);
-    first = !first;
+  const Case cases[] = {
+      {"a figure value", 6, [](World& w) { w.figures.at(2).stats[rw_game::figure::kLife].extra = 1; }, "figures"},
+      {"an extra draw (the random words)", 3, [](World& w) { w.rng.draw(5); }, "core"},
+      // The runner takes the tick outputs after every tick: a heartbeat left
+      // on one side only differs there, and none is left behind.
+      {"a heartbeat", 4, [](World& w) { w.respawn_heartbeats.push_back(2); }, "outputs"},
   };
-  const auto drew = kit::run_twins(e, f, extra_draw, 10);
-  ASSERT_TRUE(drew);
-  EXPECT_EQ(drew->tick, 3u);
-  EXPECT_EQ(drew->section, "core");
-
-  // The runner takes the tick outputs after every tick: a heartbeat left on
-  // one side only is a divergence in "outputs", and none is left behind.
-  World g = twin(), h = twin();
-  bool once = true;
-  const auto beat = [&](World& w) {
-    kit::golden_step(w);
-    if (once && w.tick == 4) w.respawn_heartbeats.push_back(2);
-    once = !once;
-  };
-  const auto beaten = kit::run_twins(g, h, beat, 10);
-  ASSERT_TRUE(beaten);
-  EXPECT_EQ(beaten->tick, 4u);
-  EXPECT_EQ(beaten->section, "outputs");
-  EXPECT_TRUE(g.respawn_heartbeats.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World first = twin(), second = twin();
+    const auto step = [&](World& w) {
+      kit::golden_step(w);
+      if (&w == &first && w.tick == c.tick) c.change(w);
+    };
+    const auto diverged = kit::run_twins(first, second, step, 40);
+    ASSERT_TRUE(diverged);
+    EXPECT_EQ(diverged->tick, c.tick);
+    EXPECT_EQ(diverged->section, c.section);
+    EXPECT_TRUE(first.respawn_heartbeats.empty());
+  }
 }
 
 TEST(TestKit, DrawCounterReplaysTheGenerator) {
