@@ -5,6 +5,7 @@
 #include "rw/core/text.hpp"
 #include "rw/mod/modfiles.hpp"
 #include "rw/mod/runtime.hpp"
+#include "json_values.hpp"
 #include "util.hpp"
 
 namespace rw_mod {
@@ -33,16 +34,14 @@ TextResult<AiProfileSet> structural_reader(std::string_view text) {
   if (!parsed) return fail(cat(kFile, parsed.error()));
   const nlohmann::json& doc = *parsed;
   if (!doc.is_object()) return fail(cat(kFile, "the file must be a JSON object"));
-  auto version = doc.find("version");
-  if (version == doc.end() || version->is_null()) return fail(cat(kFile, "missing field \"version\""));
-  if (!version->is_number_unsigned() && !(version->is_number_integer() && version->get<std::int64_t>() >= 0)) {
-    return fail(cat(kFile, "\"version\" must be an unsigned integer, got ", detail::compact(*version)));
-  }
-  const std::uint64_t v = version->get<std::uint64_t>();
-  if (v != 1) return fail(cat(kFile, "version ", v, ", this build reads 1"));
+  const nlohmann::json* version = detail::member(doc, "version");
+  if (version == nullptr) return fail(cat(kFile, "missing field \"version\""));
+  const auto v = detail::non_negative(*version);
+  if (!v) return fail(cat(kFile, "\"version\" must be an unsigned integer, got ", detail::compact(*version)));
+  if (*v != 1) return fail(cat(kFile, "version ", *v, ", this build reads 1"));
   AiProfileSet set;
-  auto races = doc.find("races");
-  if (races == doc.end() || races->is_null()) return set;
+  const nlohmann::json* races = detail::member(doc, "races");
+  if (races == nullptr) return set;
   if (!races->is_object()) return fail(cat(kFile, "\"races\" must be an object, got ", detail::compact(*races)));
   for (const auto& [key, value] : races->items()) {
     std::uint32_t race = 256;
@@ -73,9 +72,6 @@ TextResult<AiProfileSet> parse(std::string_view name, std::span<const std::uint8
 
 TextResult<std::optional<AiProfileSet>> read_dir(const fs::path& dir) {
   const fs::path path = dir / "ai" / "profiles.json";
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return std::optional<AiProfileSet>{};
   // Read one byte past the limit so that an oversized file is named as such.
   auto bytes = detail::read_limited_file(path, kMaxBytes + 1, false);
   if (!bytes) return fail(bytes.error());

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 #include "rw/core/text.hpp"
 #include "rw/mod/mapsource.hpp"
 #include "rw/mod/package.hpp"
 #include "rw/pack/archive.hpp"
+#include "json_values.hpp"
 #include "util.hpp"
 
 namespace rw_mod {
@@ -36,21 +36,7 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
 
 using detail::is_dir;
 using detail::is_file;
-
-// Entries of `dir` that pass `keep`, sorted by path; none when unlistable.
-template <class Keep>
-std::vector<fs::path> listed(const fs::path& dir, Keep keep) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (keep(it->path())) out.push_back(it->path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using detail::listed;
 
 std::string full_message() { return cat("the registry is full (", campaign::kMaxCampaigns, " campaigns max)"); }
 
@@ -88,28 +74,21 @@ namespace {
 
 // One text key: absent or null gives empty text.
 std::optional<std::string> text_key(const json& doc, const char* key, std::size_t bound, std::string& out) {
-  auto it = doc.find(key);
-  if (it == doc.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) return cat("\"", key, "\" must be a string, got ", detail::compact(*it));
-  out = first_chars(it->get<std::string>(), bound);
+  const json* v = detail::member(doc, key);
+  if (v == nullptr) return std::nullopt;
+  if (!v->is_string()) return cat("\"", key, "\" must be a string, got ", detail::compact(*v));
+  out = first_chars(v->get<std::string>(), bound);
   return std::nullopt;
 }
 
 // One integer key: absent or null gives none.
 std::optional<std::string> int_key(const json& doc, const char* key, std::optional<std::int64_t>& out) {
-  auto it = doc.find(key);
-  if (it == doc.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number()) return cat("\"", key, "\" must be a number, got ", detail::compact(*it));
-  if (it->is_number_integer() && !it->is_number_unsigned()) {
-    out = it->get<std::int64_t>();
-    return std::nullopt;
-  }
-  if (it->is_number_unsigned() &&
-      it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    out = static_cast<std::int64_t>(it->get<std::uint64_t>());
-    return std::nullopt;
-  }
-  return cat("\"", key, "\" must be an integer, got ", detail::compact(*it));
+  const json* v = detail::member(doc, key);
+  if (v == nullptr) return std::nullopt;
+  if (!v->is_number()) return cat("\"", key, "\" must be a number, got ", detail::compact(*v));
+  out = detail::signed_integer(*v);
+  if (out) return std::nullopt;
+  return cat("\"", key, "\" must be an integer, got ", detail::compact(*v));
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ rw_core::Result<TextMergeReport> merge_overlays_with(const LoadPlan& plan, rw_da
     if (manifest->has_value()) {
       const ModManifest& m = **manifest;
       for (const ModOverlayBinding& binding : m.overlays) {
-        auto option = std::find_if(m.options.begin(), m.options.end(), [&](const ModOption& o) { return o.key == binding.option; });
-        if (option == m.options.end()) continue;
+        const ModOption* option = m.option(binding.option);
+        if (option == nullptr) continue;
         std::optional<std::int32_t> stored = lookup ? lookup(mod.id, option->key) : std::nullopt;
         if (option->clamp(stored.value_or(option->default_value)) == 0) continue;
         RW_TRY_ASSIGN(std::vector<TextOverlay> bound, read_overlay_folder(*files, mod.id, binding.data));

@@ -1,6 +1,7 @@
 // Helpers shared by the mod system's modules.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,20 @@ bool less_by_parts(std::string_view a, std::string_view b);
 // Whether the path names an existing folder / regular file (errors count as no).
 bool is_dir(const std::filesystem::path& path);
 bool is_file(const std::filesystem::path& path);
+// Entries of `dir` that pass `keep`, sorted by path; none when unlistable.
+template <class Keep>
+std::vector<std::filesystem::path> listed(const std::filesystem::path& dir, Keep keep) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return out;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (keep(it->path())) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 // The system error text of an error code.
 std::string sys(const std::error_code& ec);
 

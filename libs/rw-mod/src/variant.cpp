@@ -155,16 +155,7 @@ void set_campaign_payload(std::optional<fs::path> path) {
 }
 
 std::vector<fs::path> paks_in(const fs::path& dir) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code fec;
-    if (it->is_regular_file(fec) && ModFiles::is_package_path(it->path())) out.push_back(it->path());
-  }
-  std::sort(out.begin(), out.end());
+  auto out = detail::listed(dir, [](const fs::path& p) { return detail::is_file(p) && ModFiles::is_package_path(p); });
   if (out.size() > kMaxOverridePackages) out.resize(kMaxOverridePackages);
   return out;
 }

@@ -320,8 +320,7 @@ std::vector<std::string> mod_set_warnings(const ModSet& set) {
 std::vector<std::filesystem::path> mod_set_campaign_roots(const ModSet& set) {
   std::vector<std::filesystem::path> out;
   for (const PlannedMod& mod : set.plan.mods) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(mod.directory, ec)) out.push_back(mod.directory);
+    if (detail::is_dir(mod.directory)) out.push_back(mod.directory);
   }
   return out;
 }

@@ -9,17 +9,10 @@ namespace rw_mod {
 namespace {
 
 using test::bytes_of;
+using test::mod_package;
 using test::Scratch;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> mod_package(const std::string& id, const std::string& manifest_rest,
-                                      std::vector<std::pair<std::string, std::string>> files) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members{
-      {"rwmod.json", bytes_of(R"({"id": ")" + id + "\"" + manifest_rest + "}")}};
-  for (auto& [name, text] : files) members.emplace_back(name, bytes_of(text));
-  return *package::build(id, "1", std::nullopt, std::move(members));
-}
 
 ModSet set_of(std::vector<std::pair<std::string, fs::path>> layers, std::size_t session = 0) {
   ModSet set;
@@ -32,7 +25,7 @@ TEST(ActiveSet, RootOrders) {
   Scratch dir;
   dir.mkdir("a/assets");
   dir.mkdir("b");
-  dir.write("p.elpak", mod_package("p", "", {}));
+  dir.write("p.elpak", mod_package("p", {}));
   const ModSet set = set_of({{"a", dir / "a"}, {"p", dir / "p.elpak"}, {"gone", dir / "gone.elpak"}, {"b", dir / "b"}});
   EXPECT_EQ(set.map_roots(), (std::vector<fs::path>{dir / "b", dir / "p.elpak", dir / "a/assets", dir / "a"}));
   EXPECT_EQ(set.named_loose_roots(), (std::vector<std::pair<std::string, fs::path>>{
@@ -46,7 +39,7 @@ TEST(ActiveSet, AssetLayerOrder) {
   dir.mkdir("a/models_hd");
   dir.mkdir("b/assets/other");   // no asset folder: no layer
   dir.mkdir("c/audio");
-  dir.write("p.elpak", mod_package("p", "", {{"textures/x.ktx2", "x"}}));
+  dir.write("p.elpak", mod_package("p", {{"textures/x.ktx2", "x"}}));
   dir.write("broken.elpak", "not a package");
   const ModSet set = set_of({{"a", dir / "a"}, {"p", dir / "p.elpak"}, {"b", dir / "b"}, {"broken", dir / "broken.elpak"},
                              {"c", dir / "c"}});
@@ -97,11 +90,10 @@ TEST(ActiveSet, AddonsEventsAndOptions) {
                {"option": "gate", "platform": 2, "script": "script/other.lua"}],
     "scripts": [{"script": "script/e1.lua"}, {"script": "script/e2.lua", "platform": 2}],
     "overlays": [{"option": "gate", "data": "data/gate"}]})");
-  dir.write("two.elpak", mod_package("two", R"(, "options": [{"key": "b"}],
+  dir.write("two.elpak", mod_package("two", {}, R"(, "options": [{"key": "b"}],
     "addons": [{"option": "b", "platform": 1, "script": "script/zed.lua"},
                {"option": "b", "platform": 1, "script": "script/alpha.lua"}],
-    "scripts": [{"script": "script/E1.lua"}, {"script": "script/e3.lua", "platform": 1}])",
-                                      {}));
+    "scripts": [{"script": "script/E1.lua"}, {"script": "script/e3.lua", "platform": 1}])"));
   dir.write("bad/rwmod.json", "{");
   const ModSet set = set_of({{"one", dir / "one"}, {"bad", dir / "bad"}, {"two", dir / "two.elpak"}});
   const auto lookup = [](std::string_view mod, std::string_view key) -> std::optional<std::int32_t> {
@@ -135,7 +127,7 @@ TEST(ActiveSet, ScriptMounts) {
   dir.write("f/script/a.lua", "a");
   dir.write("f/assets/object/o.txt", "o");
   dir.write("f/figure_template/t.txt", "t");
-  dir.write("p.elpak", mod_package("p", "", {{"script/b.lua", "b"}}));
+  dir.write("p.elpak", mod_package("p", {{"script/b.lua", "b"}}));
   dir.write("broken.elpak", "no package");
   rw_io::vfs::Vfs vfs;
   const ModSet set = set_of({{"f", dir / "f"}, {"p", dir / "p.elpak"}, {"broken", dir / "broken.elpak"}});
@@ -166,8 +158,8 @@ TEST(AiProfiles, MergeOrderAndNotes) {
   dir.write("big/ai/profiles.json", std::string(65'537, ' '));
   dir.write("utf/ai/profiles.json", "{\"version\": 1, \"x\": \"\xff\"}");
   dir.write("v2/ai/profiles.json", profiles({{9, "9"}}).replace(12, 1, "2"));
-  dir.write("p.elpak", mod_package("p", "", {{"ai/profiles.json", profiles({{3, "30"}})}}));
-  dir.write("huge.elpak", mod_package("huge", "", {{"ai/profiles.json", std::string(65'537, ' ')}}));
+  dir.write("p.elpak", mod_package("p", {{"ai/profiles.json", profiles({{3, "30"}})}}));
+  dir.write("huge.elpak", mod_package("huge", {{"ai/profiles.json", std::string(65'537, ' ')}}));
   // The package comes first in load order but wins over every folder.
   const ModSet set = set_of({{"p", dir / "p.elpak"}, {"a", dir / "a"}, {"b", dir / "b"}, {"big", dir / "big"},
                              {"utf", dir / "utf"}, {"v2", dir / "v2"}, {"huge", dir / "huge.elpak"}});

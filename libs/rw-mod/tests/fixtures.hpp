@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "rw/mod/package.hpp"
 #include "rw/pack/writer.hpp"
 
 namespace rw_mod::test {
@@ -59,6 +60,17 @@ inline std::vector<std::uint8_t> raw_package(const std::vector<std::pair<std::st
   rw_pack::PackWriter w;
   for (const auto& [name, text] : members) w.add(rw_pack::EntryInput{name, bytes_of(text), std::nullopt});
   return std::move(w).finish().value();
+}
+
+// A mod package holding "rwmod.json" (the id, then `manifest_rest` verbatim
+// inside the object) and the given files.
+inline std::vector<std::uint8_t> mod_package(const std::string& id,
+                                             const std::vector<std::pair<std::string, std::string>>& files,
+                                             const std::string& manifest_rest = "") {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members{
+      {"rwmod.json", bytes_of(R"({"id": ")" + id + "\"" + manifest_rest + "}")}};
+  for (const auto& [name, text] : files) members.emplace_back(name, bytes_of(text));
+  return *package::build(id, "1", std::nullopt, std::move(members));
 }
 
 // FNV-1a 64 of `text`, written independently of the library's helpers.

@@ -11,15 +11,10 @@ namespace rw_mod {
 namespace {
 
 using test::bytes_of;
+using test::mod_package;
 using test::Scratch;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> mod_package(const std::string& id, std::vector<std::pair<std::string, std::string>> files) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> members{{"rwmod.json", bytes_of(R"({"id": ")" + id + R"("})")}};
-  for (auto& [name, text] : files) members.emplace_back(name, bytes_of(text));
-  return *package::build(id, "1", std::nullopt, std::move(members));
-}
 
 TEST(ModSet, PlainGame) {
   Scratch root;
