@@ -6,6 +6,7 @@
 #include <array>
 #include <type_traits>
 
+#include "orders_local.hpp"
 #include "rw/game/command_ops.hpp"
 #include "rw/game/world.hpp"
 
@@ -16,7 +17,6 @@ using namespace command;
 namespace w_ops = rw_game::world;
 using world::World;
 
-constexpr std::uint8_t kPetKind = 12;
 // State bits a conversation sets on its partner: never gives way, and talking.
 constexpr std::uint32_t kNeverGivesWay = 1u << 19;
 constexpr std::uint32_t kTalking = 1u << 22;
@@ -269,7 +269,7 @@ Applied run(World& w, C& c) {
     w.loot.loot_prompt = c.on != 0;
   } else if constexpr (std::is_same_v<C, SetFigureFlag>) {
     if (figure::Figure* f = w_ops::figure_mut(w, c.figure)) {
-      f->flags = (f->flags & ~kTalking) | ((c.on & 1u) << 22);
+      f->flags = (c.on & 1u) != 0 ? f->flags | kTalking : f->flags & ~kTalking;
     }
   } else if constexpr (std::is_same_v<C, ClearFigureFlags>) {
     if (figure::Figure* f = w_ops::figure_mut(w, c.figure)) f->flags &= ~(kNeverGivesWay | kTalking);
@@ -330,7 +330,7 @@ Applied apply(World& w, Command command, Issuer issuer) {
 bool orderable(const World& w, U16 figure) {
   const figure::Figure* f = w_ops::figure(w, figure);
   if (f == nullptr) return true;
-  if (f->job.kind == kPetKind) return false;
+  if (f->job.kind == orders::kKindPet) return false;
   if ((f->flags & figure::flag::kStays) != 0) return (f->flags & figure::flag::kDead) != 0;
   return true;
 }

@@ -25,6 +25,9 @@ constexpr std::uint64_t kEndMemoryTicks = 20;
 
 bool bit(std::uint64_t mask, std::uint8_t code) { return code < 64 && ((mask >> code) & 1u) != 0; }
 
+// Whether an end noted at `stamp` is too old to remember at `tick`.
+bool forgotten(std::uint64_t stamp, std::uint64_t tick) { return (tick > stamp ? tick - stamp : 0) > kEndMemoryTicks; }
+
 // The hook's answer when the hook mask has `code` and a hook is installed;
 // the empty answer otherwise.
 HookAnswer ask(ScriptEvents& e, std::uint8_t code, std::uint8_t kind, std::uint8_t phase, SimEvent event) {
@@ -136,10 +139,7 @@ std::uint16_t enchant_chance(ScriptEvents& e, std::uint16_t caster, std::uint16_
 HookAnswer ask_dying(ScriptEvents& e, const Dying& event) { return ask(e, 11, 5, 0, event); }
 
 void note_end(ScriptEvents& e, std::uint16_t slot, std::uint8_t reason, std::uint64_t tick) {
-  std::erase_if(e.ends, [&](const auto& entry) {
-    const std::uint64_t stamp = entry.second.second;
-    return (tick > stamp ? tick - stamp : 0) > kEndMemoryTicks;
-  });
+  std::erase_if(e.ends, [&](const auto& entry) { return forgotten(entry.second.second, tick); });
   e.ends[slot] = {reason, tick};
 }
 
@@ -147,7 +147,7 @@ std::string_view end_reason_of(const ScriptEvents& e, std::uint16_t slot, std::u
   auto it = e.ends.find(slot);
   if (it == e.ends.end()) return "expired";
   const auto [reason, stamp] = it->second;
-  if ((tick > stamp ? tick - stamp : 0) > kEndMemoryTicks) return "expired";
+  if (forgotten(stamp, tick)) return "expired";
   switch (reason) {
     case 1: return "target_died";
     case 2: return "replaced";

@@ -16,9 +16,9 @@ using script_events::with_current_world;
 std::optional<std::int32_t> figure_attribute(std::int32_t index, std::uint16_t figure) {
   if (index < 0 || index >= static_cast<std::int32_t>(figure::kStatCount)) return std::nullopt;
   const auto answer = with_current_world([&](world::World& w) -> std::optional<std::int32_t> {
-    const auto it = w.figures.find(figure);
-    if (it == w.figures.end()) return std::nullopt;
-    const figure::Attribute& a = it->second.stats[static_cast<std::size_t>(index)];
+    const figure::Figure* f = world::figure(w, figure);
+    if (f == nullptr) return std::nullopt;
+    const figure::Attribute& a = f->stats[static_cast<std::size_t>(index)];
     if (index == figure::kMana) return std::max(a.current(), std::int32_t{0});
     return a.base;
   });
