@@ -13,20 +13,12 @@ namespace {
 
 constexpr std::uint8_t kSignature[4] = {0x1B, 'L', 'u', 'a'};
 constexpr std::uint8_t kVersion = 0x50;
-constexpr std::int64_t kTestNumber = 31415926;
+constexpr double kTestNumber = 31415926;
 
 LuaError refuse(std::string message) { return LuaError::runtime(std::move(message)); }
 
 LuaError bad_code(std::string_view chunk, std::string_view why) {
   return refuse(rw_core::cat("bad code in `", chunk, "': ", why));
-}
-
-// Truncation toward zero; NaN gives 0 and values beyond the range saturate.
-std::int64_t truncate(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 9223372036854775807.0) return INT64_MAX;
-  if (x <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<std::int64_t>(x);
 }
 
 std::shared_ptr<const std::string> text_of(const std::string& bytes) {
@@ -256,7 +248,7 @@ LuaResult<std::shared_ptr<Proto50>> undump50(std::string_view name, std::span<co
     }
   }
   RW_TRY_ASSIGN(const double test, c.number());
-  if (truncate(test) != kTestNumber) return refuse(rw_core::cat("unknown number format in `", name, "'"));
+  if (std::trunc(test) != kTestNumber) return refuse(rw_core::cat("unknown number format in `", name, "'"));
   RW_TRY_ASSIGN(auto main, load_function(c, name, nullptr));
   if (c.left() != 0) return refuse(rw_core::cat("`", name, "' apparently contains more than one chunk"));
   fix_sources(*main, std::make_shared<const std::string>(name));

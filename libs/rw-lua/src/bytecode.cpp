@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint8_t kSignature[4] = {0x1B, 'L', 'u', 'a'};
 constexpr std::uint8_t kVersion = 0x40;
-constexpr std::int64_t kTestNumber = 314159265;
+constexpr double kTestNumber = 314159265;
 
 std::uint32_t swap32(std::uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
@@ -217,15 +217,8 @@ LuaResult<BcProto> undump(std::string_view name, std::span<const std::uint8_t> b
     }
   }
   RW_TRY_ASSIGN(const double test, c.number());
-  std::int64_t whole = 0;
-  if (test >= 9223372036854775808.0) {
-    whole = INT64_MAX;
-  } else if (test >= -9223372036854775808.0) {
-    whole = static_cast<std::int64_t>(test);
-  } else if (!std::isnan(test)) {
-    whole = INT64_MIN;
-  }
-  if (whole != kTestNumber) return c.fail("unknown number format");
+  // The test number counts by its whole part; NaN never matches.
+  if (std::trunc(test) != kTestNumber) return c.fail("unknown number format");
   RW_TRY_ASSIGN(BcProto main, load_function(c, 0));
   if (!c.at_end()) return LuaError::runtime(rw_core::cat("`", name, "' apparently contains more than one chunk"));
   return main;

@@ -28,8 +28,7 @@ Results setn50(State& state, Args args, Native&) {
 // A list index of "concat": a number, or a numeric string; `fallback` for
 // anything else.
 std::int64_t concat_index(const Value& v, std::int64_t fallback) {
-  if (!v.is_number() && !v.is_integer() && !v.is_str()) return fallback;
-  const auto x = stdlib::coerce_number(v);
+  const auto x = v.as_number();
   return x ? stdlib::whole(*x) : fallback;
 }
 

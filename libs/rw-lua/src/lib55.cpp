@@ -7,7 +7,6 @@
 #include "rw/core/text.hpp"
 #include "rw/lua/interp55.hpp"
 #include "rw/lua/num.hpp"
-#include "rw/lua/stdlib.hpp"
 #include "rw/lua/stdlib55.hpp"
 #include "text_util.hpp"
 
@@ -53,7 +52,7 @@ LuaResult<Table*> check_table(Args args, std::size_t i, std::string_view name) {
 
 LuaResult<double> num(Args args, std::size_t i, std::string_view name) {
   if (i < args.size()) {
-    if (auto x = stdlib::coerce_number(args[i])) return *x;
+    if (auto x = args[i].as_number()) return *x;
   }
   return bad_arg(i + 1, name, rw_core::cat("number expected, got ", arg_type(args, i)));
 }
@@ -78,7 +77,7 @@ std::optional<std::int64_t> fit_integer(double x) {
 }
 
 double time_field(const Table& t, std::string_view key, double def) {
-  return stdlib::coerce_number(t.raw_get_str(key)).value_or(def);
+  return t.raw_get_str(key).as_number().value_or(def);
 }
 
 Results nil_result(State&, Args, Native55&) { return std::vector<Value>{Value()}; }

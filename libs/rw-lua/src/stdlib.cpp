@@ -110,16 +110,9 @@ std::int64_t whole(double x) noexcept {
   return static_cast<std::int64_t>(x);
 }
 
-std::optional<double> coerce_number(const Value& v) {
-  if (v.is_number()) return v.number_value();
-  if (v.is_integer()) return static_cast<double>(v.integer_value());
-  if (v.is_str()) return num::string_to_number(v.str_ptr()->view());
-  return std::nullopt;
-}
-
 LuaResult<double> num_arg(Args args, std::size_t i, std::string_view name) {
   if (i < args.size()) {
-    if (auto x = coerce_number(args[i])) return *x;
+    if (auto x = args[i].as_number()) return *x;
   }
   return arg_error(args, i, name, "number");
 }

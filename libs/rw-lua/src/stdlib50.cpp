@@ -7,7 +7,6 @@
 #include "rw/core/text.hpp"
 #include "rw/lua/interp55.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
 #include "rw/lua/stdlib55.hpp"
 #include "lib50.hpp"
 #include "stdlib50_results.hpp"
@@ -36,20 +35,6 @@ Value native(State& state, Native::Fn fn, std::vector<Value> held) {
 }
 
 // ---- helpers ----
-
-Rc<Table> registry_table(const Table& registry, std::string_view name) {
-  return stdlib55::registry_table(registry, name);
-}
-
-void setf(Table& t, std::string_view name, Value v) { (void)t.raw_set_counted(Value::str(name), std::move(v)); }
-
-std::string_view arg_type(Args args, std::size_t i) { return stdlib55::arg_type(args, i); }
-
-LuaResult<Table*> check_table(Args args, std::size_t i, std::string_view name) {
-  return stdlib55::check_table(args, i, name);
-}
-
-LuaResult<double> num(Args args, std::size_t i, std::string_view name) { return stdlib55::num(args, i, name); }
 
 std::string text(const Value& v) {
   if (!(v.is_str() || v.is_number() || v.is_integer())) return {};
@@ -246,7 +231,7 @@ Results next50(State&, Args args, Native&) {
 }
 
 Results ipairs_next(State& state, Args args, Native&) {
-  const double i = stdlib::coerce_number(arg(args, 1)).value_or(0);
+  const double i = arg(args, 1).as_number().value_or(0);
   const Value key = Value::number(i + 1);
   RW_TRY_ASSIGN(Value v, interp55::index(state, arg(args, 0), key));
   if (v.is_nil()) return one(Value());
@@ -267,11 +252,11 @@ Results print50(State& state, Args args, Native&) {
 
 Results tonumber50(State&, Args args, Native&) {
   if (args.size() >= 2) {
-    if (auto base = stdlib::coerce_number(args[1]); base && *base != 10 && *base >= 2 && *base <= 36) {
+    if (auto base = args[1].as_number(); base && *base != 10 && *base >= 2 && *base <= 36) {
       return one(in_base(args[0], *base));
     }
   }
-  if (auto x = stdlib::coerce_number(arg(args, 0))) return one(Value::number(*x));
+  if (auto x = arg(args, 0).as_number()) return one(Value::number(*x));
   return one(Value());
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,9 +55,6 @@ inline constexpr std::int64_t kMaxListItems = std::int64_t{1} << 24;
 // Memory errors when a size passes the limits above.
 LuaStatus check_string_size(std::uint64_t bytes);
 LuaStatus check_list_size(std::int64_t items);
-
-// A number, an integer or a numeric string as a double; nothing otherwise.
-std::optional<double> coerce_number(const Value& v);
 
 // ---- argument checks: "bad argument #{i+1} to `{name}' (... expected, got ...)" ----
 

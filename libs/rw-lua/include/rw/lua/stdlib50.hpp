@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rw/lua/error.hpp"
+#include "rw/lua/stdlib55.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"
 
@@ -67,24 +68,19 @@ void install(State& state, Table& overlay);
 
 // ---- helpers shared by the library ----
 
-// The table under a string key of the registry, or null.
-Rc<Table> registry_table(const Table& registry, std::string_view name);
-// Uncharged raw store under a string key; a failure of the store is dropped.
-void setf(Table& t, std::string_view name, Value v);
-// Argument i+1 as a number: numbers, integers and wholly numeric strings;
-// else "bad argument #{i+1} to '{name}' (number expected, got {type})".
-LuaResult<double> num(std::span<const Value> args, std::size_t i, std::string_view name);
+// The 5.x library's helpers, under the names the 5.0 library uses: the
+// registry table under a name, argument access and checks ("num" takes
+// numbers, integers and wholly numeric strings), and "setf", an uncharged
+// raw store under a string key whose failure is dropped.
+using stdlib55::arg;
+using stdlib55::arg_type;
+using stdlib55::check_table;
+using stdlib55::num;
+using stdlib55::registry_table;
+inline void setf(Table& t, std::string_view name, Value v) { stdlib55::set(t, name, std::move(v)); }
 // The text of a string or number, invalid UTF-8 replaced; other values give
 // the empty text.
 std::string text(const Value& v);
-
-// The argument, or nil when absent.
-inline Value arg(std::span<const Value> args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
-// The type name of argument i+1, "no value" when absent.
-std::string_view arg_type(std::span<const Value> args, std::size_t i);
-// Argument i+1 as a table, or "bad argument #{i+1} to '{name}' (table
-// expected, got {type})".
-LuaResult<Table*> check_table(std::span<const Value> args, std::size_t i, std::string_view name);
 
 // The base functions other code names directly.
 LuaResult<std::vector<Value>> getmetatable50(State& state, std::span<const Value> args, Native& self);
