@@ -1,5 +1,7 @@
 #include "rw/platform/clipboard.hpp"
 
+#include <span>
+
 #include "rw/core/text.hpp"
 #include "util/child_process.hpp"
 
@@ -36,21 +38,22 @@ std::optional<ToolFailure> failure_of(const char* tool, const ChildRun& run) {
   return f;
 }
 
-}  // namespace
+// Runs the tools in order until one exits with status 0: its name and run,
+// and the failures of those before it.
+struct Search {
+  std::optional<std::string> tool;
+  ChildRun run;
+  std::vector<ToolFailure> failures;
+};
 
-ClipboardCopy copy_with_tools(std::string_view text) {
-  const Tool tools[] = {
-      {"wl-copy", {"wl-copy"}},
-      {"xclip", {"xclip", "-selection", "clipboard"}},
-      {"xsel", {"xsel", "--clipboard", "--input"}},
-  };
-  ClipboardCopy out;
+Search first_that_serves(std::span<const Tool> tools, const detail::ChildSpec& common) {
+  Search out;
   for (const Tool& tool : tools) {
-    detail::ChildSpec spec;
+    detail::ChildSpec spec = common;
     spec.argv = tool.argv;
-    spec.input = text;
     spec.timeout = std::chrono::seconds(kClipboardToolSeconds);
-    auto failure = failure_of(tool.name, detail::run_child(spec));
+    out.run = detail::run_child(spec);
+    auto failure = failure_of(tool.name, out.run);
     if (!failure) {
       out.tool = tool.name;
       return out;
@@ -60,28 +63,32 @@ ClipboardCopy copy_with_tools(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+ClipboardCopy copy_with_tools(std::string_view text) {
+  const Tool tools[] = {
+      {"wl-copy", {"wl-copy"}},
+      {"xclip", {"xclip", "-selection", "clipboard"}},
+      {"xsel", {"xsel", "--clipboard", "--input"}},
+  };
+  detail::ChildSpec spec;
+  spec.input = text;
+  Search search = first_that_serves(tools, spec);
+  return {std::move(search.tool), std::move(search.failures)};
+}
+
 ClipboardPaste paste_with_tools() {
   const Tool tools[] = {
       {"wl-paste", {"wl-paste"}},
       {"xclip", {"xclip", "-selection", "clipboard", "-o"}},
       {"xsel", {"xsel", "--clipboard", "--output"}},
   };
-  ClipboardPaste out;
-  for (const Tool& tool : tools) {
-    detail::ChildSpec spec;
-    spec.argv = tool.argv;
-    spec.capture_output = true;
-    spec.timeout = std::chrono::seconds(kClipboardToolSeconds);
-    spec.output_limit = kClipboardTextLimit;
-    ChildRun run = detail::run_child(spec);
-    auto failure = failure_of(tool.name, run);
-    if (!failure) {
-      out.tool = tool.name;
-      out.text = rw_core::lossy_utf8(run.output);
-      return out;
-    }
-    out.failures.push_back(std::move(*failure));
-  }
+  detail::ChildSpec spec;
+  spec.capture_output = true;
+  spec.output_limit = kClipboardTextLimit;
+  Search search = first_that_serves(tools, spec);
+  ClipboardPaste out{std::move(search.tool), {}, std::move(search.failures)};
+  if (out.tool) out.text = rw_core::lossy_utf8(search.run.output);
   return out;
 }
 

@@ -7,13 +7,6 @@ namespace rw_platform {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
 std::string number(double v) {
   std::ostringstream os;
   os << v;
@@ -49,34 +42,37 @@ std::string key_event_text(const KeyEvent& k) {
   return out + " }";
 }
 
+// One line per kind of window event.
+struct Describe {
+  std::string operator()(const Resized& e) const {
+    return "Resized(" + std::to_string(e.size.width) + "x" + std::to_string(e.size.height) + ")";
+  }
+  std::string operator()(const CloseRequested&) const { return "CloseRequested"; }
+  std::string operator()(const RedrawRequested&) const { return "RedrawRequested"; }
+  std::string operator()(const Focused& e) const { return e.focused ? "Focused(true)" : "Focused(false)"; }
+  std::string operator()(const KeyEvent& e) const { return key_event_text(e); }
+  std::string operator()(const CursorMoved& e) const { return "CursorMoved(" + number(e.x) + ", " + number(e.y) + ")"; }
+  std::string operator()(const CursorLeft&) const { return "CursorLeft"; }
+  std::string operator()(const Wheel& e) const {
+    return std::string(e.unit == Wheel::Unit::Lines ? "Wheel Lines(" : "Wheel Pixels(") + number(e.x) + ", " +
+           number(e.y) + ")";
+  }
+  std::string operator()(const MouseButton& e) const {
+    return "MouseButton(" + button_text(e.button) + (e.pressed ? ", pressed)" : ", released)");
+  }
+  std::string operator()(const Moved& e) const {
+    return "Moved(" + std::to_string(e.position.x) + ", " + std::to_string(e.position.y) + ")";
+  }
+  std::string operator()(const ScaleFactorChanged& e) const {
+    return "ScaleFactorChanged(" + number(e.scale_factor) + ")";
+  }
+  std::string operator()(const Occluded& e) const { return e.occluded ? "Occluded(true)" : "Occluded(false)"; }
+  std::string operator()(const DroppedFile& e) const { return "DroppedFile(" + e.path + ")"; }
+};
+
 }  // namespace
 
-std::string describe(const WindowEvent& event) {
-  return std::visit(
-      Overload{
-          [](const Resized& e) { return "Resized(" + std::to_string(e.size.width) + "x" + std::to_string(e.size.height) + ")"; },
-          [](const CloseRequested&) { return std::string("CloseRequested"); },
-          [](const RedrawRequested&) { return std::string("RedrawRequested"); },
-          [](const Focused& e) { return std::string(e.focused ? "Focused(true)" : "Focused(false)"); },
-          [](const KeyEvent& e) { return key_event_text(e); },
-          [](const CursorMoved& e) { return "CursorMoved(" + number(e.x) + ", " + number(e.y) + ")"; },
-          [](const CursorLeft&) { return std::string("CursorLeft"); },
-          [](const Wheel& e) {
-            return std::string(e.unit == Wheel::Unit::Lines ? "Wheel Lines(" : "Wheel Pixels(") + number(e.x) + ", " +
-                   number(e.y) + ")";
-          },
-          [](const MouseButton& e) {
-            return "MouseButton(" + button_text(e.button) + (e.pressed ? ", pressed)" : ", released)");
-          },
-          [](const Moved& e) {
-            return "Moved(" + std::to_string(e.position.x) + ", " + std::to_string(e.position.y) + ")";
-          },
-          [](const ScaleFactorChanged& e) { return "ScaleFactorChanged(" + number(e.scale_factor) + ")"; },
-          [](const Occluded& e) { return std::string(e.occluded ? "Occluded(true)" : "Occluded(false)"); },
-          [](const DroppedFile& e) { return "DroppedFile(" + e.path + ")"; },
-      },
-      event);
-}
+std::string describe(const WindowEvent& event) { return std::visit(Describe{}, event); }
 
 std::string describe(const DeviceEvent& event) {
   const auto& m = std::get<MouseMotion>(event);
