@@ -1,11 +1,12 @@
-# rw_library(NAME [DEPS target...] [PRIVATE_DEPS target...] [TEST_ENV VAR=value...])
+# rw_library(NAME [DEPS target...] [PRIVATE_DEPS target...] [TEST_ENV VAR=value...]
+#            [TEST_PROPERTIES property value...])
 #
 # Declares the library of the current directory (libs/rw-NAME): one static
 # target rw-NAME from src/, public headers under include/rw/NAME/, and, where the
 # folders exist, one test program (tests/), one benchmark program (bench/) and
 # one fuzz program per file of fuzz/.
 function(rw_library name)
-  cmake_parse_arguments(RW "" "" "DEPS;PRIVATE_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(RW "" "" "DEPS;PRIVATE_DEPS;TEST_ENV;TEST_PROPERTIES" ${ARGN})
   set(target rw-${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(srcs)
@@ -48,7 +49,7 @@ function(rw_library name)
         TEST_PREFIX "${name}."
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${RW_TEST_ENV}")
+        PROPERTIES ENVIRONMENT "${RW_TEST_ENV}" ${RW_TEST_PROPERTIES})
     endif()
   endif()
 
