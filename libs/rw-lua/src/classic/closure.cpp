@@ -1,4 +1,4 @@
-#include "rw/lua/closure.hpp"
+#include "rw/lua/classic/closure.hpp"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
-#include "rw/lua/bcexec.hpp"
+#include "rw/lua/classic/exec.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/interp.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/ops.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/core/call.hpp"
+#include "rw/lua/core/num.hpp"
 
 namespace rw_lua::bcexec {
 

@@ -1,13 +1,13 @@
-#include "rw/lua/exec.hpp"
+#include "rw/lua/classic/interp.hpp"
 
 
 #include <utility>
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/closure.hpp"
-#include "rw/lua/interp.hpp"
-#include "rw/lua/ops.hpp"
+#include "rw/lua/classic/closure.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/core/call.hpp"
 
 namespace rw_lua::interp {
 

@@ -1,4 +1,4 @@
-#include "rw/lua/lex.hpp"
+#include "rw/lua/classic/lex.hpp"
 
 
 #include <array>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <optional>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/num.hpp"
-#include "text_util.hpp"
+#include "rw/lua/core/num.hpp"
 
 namespace rw_lua::lex {
 

@@ -1,18 +1,18 @@
 // Registration, argument checks and the base functions of the classic
 // library.
-#include "rw/lua/stdlib.hpp"
+#include "rw/lua/classic/library.hpp"
 
 #include <cmath>
 #include <new>
 #include <stdexcept>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/interp.hpp"
-#include "rw/lua/ops.hpp"
-#include "rw/lua/num.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/core/call.hpp"
+#include "rw/lua/core/num.hpp"
 #include "rw/lua/run.hpp"
-#include "text_util.hpp"
 
 namespace rw_lua::stdlib {
 

@@ -9,8 +9,8 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/stdlib.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/num.hpp"
 
 namespace rw_lua::stdlib {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "rw/core/result.hpp"
-#include "rw/lua/interp.hpp"
-#include "rw/lua/pattern.hpp"
-#include "rw/lua/stdlib.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/call.hpp"
+#include "rw/lua/core/pattern.hpp"
 
 namespace rw_lua::stdlib {
 

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/fdlibm.hpp"
-#include "rw/lua/interp.hpp"
-#include "rw/lua/ops.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "text_util.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/core/call.hpp"
+#include "rw/lua/core/fdlibm.hpp"
 
 namespace rw_lua::stdlib {
 

@@ -1,12 +1,12 @@
-#include "rw/lua/bytecode.hpp"
+#include "rw/lua/classic/load.hpp"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "text_util.hpp"
 
 namespace rw_lua::bytecode {
 

@@ -1,4 +1,4 @@
-#include "rw/lua/ops.hpp"
+#include "rw/lua/classic/ops.hpp"
 
 
 #include <string>
@@ -6,8 +6,8 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/fdlibm.hpp"
-#include "rw/lua/interp.hpp"
+#include "rw/lua/core/call.hpp"
+#include "rw/lua/core/fdlibm.hpp"
 
 namespace rw_lua::interp {
 

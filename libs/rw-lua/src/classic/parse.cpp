@@ -1,4 +1,4 @@
-#include "rw/lua/parse.hpp"
+#include "rw/lua/classic/parse.hpp"
 
 
 #include <limits>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/lex.hpp"
-#include "text_util.hpp"
+#include "rw/lua/classic/lex.hpp"
 
 namespace rw_lua::parse {
 

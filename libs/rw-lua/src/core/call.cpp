@@ -1,5 +1,5 @@
 #include "rw/core/text.hpp"
-#include "rw/lua/interp.hpp"
+#include "rw/lua/core/call.hpp"
 
 namespace rw_lua::interp {
 

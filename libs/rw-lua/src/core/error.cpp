@@ -1,6 +1,6 @@
 #include "rw/lua/error.hpp"
 
-#include "text_util.hpp"
+#include "core/text_util.hpp"
 
 namespace rw_lua::error {
 

@@ -2,7 +2,7 @@
 // algorithms work on the high and low 32-bit words of a double as the
 // classic portable library does. Signed word arithmetic that could overflow
 // is done in unsigned types.
-#include "rw/lua/fdlibm.hpp"
+#include "rw/lua/core/fdlibm.hpp"
 
 #include <bit>
 #include <cmath>

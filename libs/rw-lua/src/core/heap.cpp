@@ -1,4 +1,4 @@
-#include "heap.hpp"
+#include "core/heap.hpp"
 
 namespace rw_lua::value {
 

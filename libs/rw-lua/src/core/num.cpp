@@ -1,4 +1,4 @@
-#include "rw/lua/num.hpp"
+#include "rw/lua/core/num.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "rw/lua/pattern.hpp"
+#include "rw/lua/core/pattern.hpp"
 
 #include <algorithm>
 

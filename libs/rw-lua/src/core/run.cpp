@@ -6,16 +6,16 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/bc50.hpp"
-#include "rw/lua/bcexec50.hpp"
-#include "rw/lua/bytecode.hpp"
-#include "rw/lua/closure.hpp"
-#include "rw/lua/interp.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/parse.hpp"
-#include "rw/lua/parse55.hpp"
-#include "rw/lua/stdlib50.hpp"
+#include "rw/lua/classic/closure.hpp"
+#include "rw/lua/classic/load.hpp"
+#include "rw/lua/classic/parse.hpp"
+#include "rw/lua/core/call.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua50/exec.hpp"
+#include "rw/lua/lua50/library.hpp"
+#include "rw/lua/lua50/load.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/parse.hpp"
 
 namespace rw_lua {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <limits>
 
-#include "rw/lua/num.hpp"
+#include "rw/lua/core/num.hpp"
 #include "rw/lua/value.hpp"
 
 namespace rw_lua::value {

@@ -1,4 +1,4 @@
-#include "text_util.hpp"
+#include "core/text_util.hpp"
 
 namespace rw_lua::detail {
 

@@ -6,9 +6,9 @@
 #include <limits>
 #include <new>
 
-#include "heap.hpp"
-#include "rw/lua/num.hpp"
-#include "text_util.hpp"
+#include "core/heap.hpp"
+#include "core/text_util.hpp"
+#include "rw/lua/core/num.hpp"
 
 namespace rw_lua::value {
 

@@ -1,8 +1,8 @@
 #include "rw/lua/vm.hpp"
 
-#include "heap.hpp"
+#include "core/heap.hpp"
+#include "core/text_util.hpp"
 #include "rw/core/text.hpp"
-#include "text_util.hpp"
 
 namespace rw_lua::vm {
 

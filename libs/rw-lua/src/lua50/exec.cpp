@@ -1,15 +1,15 @@
-#include "rw/lua/bcexec50.hpp"
+#include "rw/lua/lua50/exec.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/exec.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/num.hpp"
-#include "text_util.hpp"
+#include "rw/lua/classic/interp.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua55/interp.hpp"
 
 namespace rw_lua::bcexec50 {
 

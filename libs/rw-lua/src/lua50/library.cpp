@@ -1,16 +1,16 @@
 // The 5.0 library: registration, shared helpers and the base functions.
-#include "rw/lua/stdlib50.hpp"
+#include "rw/lua/lua50/library.hpp"
 
 #include <string>
 
+#include "core/text_util.hpp"
+#include "lua50/library_results.hpp"
+#include "lua50/library_tables.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/interp55.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/library.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib55.hpp"
-#include "lib50.hpp"
-#include "stdlib50_results.hpp"
-#include "text_util.hpp"
 
 namespace rw_lua::stdlib50 {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "core/text_util.hpp"
+#include "lua50/library_results.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/stdlib50.hpp"
-#include "stdlib50_results.hpp"
-#include "text_util.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua50/library.hpp"
 
 namespace rw_lua::stdlib50 {
 

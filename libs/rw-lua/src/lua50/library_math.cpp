@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "lib50.hpp"
+#include "lua50/library_tables.hpp"
 #include "rw/core/result.hpp"
-#include "rw/lua/fdlibm.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "rw/lua/stdlib50.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/fdlibm.hpp"
+#include "rw/lua/lua50/library.hpp"
 
 namespace rw_lua::stdlib50 {
 

@@ -1,13 +1,13 @@
 // The 5.0 os table: a clock that never runs, "date" over the classic
 // "date", "time" over the civil calendar without time zones, and refusals
 // for everything that would touch the machine.
-#include "int128.hpp"
-#include "lib50.hpp"
+#include "core/int128.hpp"
+#include "lua50/library_tables.hpp"
 #include "rw/core/result.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "rw/lua/stdlib50.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/lua50/library.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::stdlib50 {
 

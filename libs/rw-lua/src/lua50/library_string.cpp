@@ -2,9 +2,9 @@
 // classic "strfind", and a "dump" that refuses.
 #include <memory>
 
-#include "lib50.hpp"
-#include "rw/lua/stdlib50.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "lua50/library_tables.hpp"
+#include "rw/lua/lua50/library.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::stdlib50 {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "lib50.hpp"
+#include "lua50/library_tables.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "rw/lua/stdlib50.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua50/library.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::stdlib50 {
 

@@ -1,11 +1,11 @@
-#include "rw/lua/bc50.hpp"
+#include "rw/lua/lua50/load.hpp"
 
 #include <bit>
 #include <cmath>
 
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "text_util.hpp"
 
 namespace rw_lua::bc50 {
 

@@ -1,13 +1,13 @@
 // Environments, evaluation, indexing and calls of the 5.x tree interpreter.
-#include "rw/lua/interp55.hpp"
+#include "rw/lua/lua55/interp.hpp"
 
 #include <utility>
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/exec.hpp"
-#include "rw/lua/ops.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "rw/lua/classic/interp.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::interp55 {
 

@@ -2,13 +2,13 @@
 #include <cmath>
 #include <string>
 
-#include "int128.hpp"
+#include "core/int128.hpp"
+#include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/stdlib55.hpp"
-#include "text_util.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::stdlib55 {
 

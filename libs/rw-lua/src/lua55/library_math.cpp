@@ -5,9 +5,9 @@
 #include <string>
 
 #include "rw/core/result.hpp"
-#include "rw/lua/fdlibm.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "rw/lua/core/fdlibm.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::stdlib55 {
 

@@ -2,11 +2,11 @@
 #include <limits>
 #include <string>
 
-#include "int128.hpp"
+#include "core/int128.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::stdlib55 {
 

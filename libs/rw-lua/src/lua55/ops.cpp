@@ -5,10 +5,10 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/fdlibm.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/num.hpp"
-#include "rw/lua/ops.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/core/fdlibm.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua55/interp.hpp"
 
 namespace rw_lua::interp55 {
 

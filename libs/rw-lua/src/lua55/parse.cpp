@@ -1,4 +1,4 @@
-#include "rw/lua/parse55.hpp"
+#include "rw/lua/lua55/parse.hpp"
 
 #include <string>
 #include <unordered_map>
@@ -7,8 +7,8 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/lex.hpp"
+#include "rw/lua/classic/lex.hpp"
+#include "rw/lua/lua55/interp.hpp"
 
 namespace rw_lua::parse55 {
 

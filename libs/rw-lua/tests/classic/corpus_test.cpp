@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/parse.hpp"
+#include "rw/lua/classic/parse.hpp"
 #include "rw/lua/run.hpp"
 
 namespace fs = std::filesystem;

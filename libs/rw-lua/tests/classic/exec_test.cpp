@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/bytecode.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/classic/load.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "stdlib_support.hpp"
 #include "support/chunk40_writer.hpp"
-#include "test_fns.hpp"
+#include "support/classic_library.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 using namespace rw_lua::test_support::chunk40;

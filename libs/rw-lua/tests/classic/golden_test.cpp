@@ -1,5 +1,5 @@
-// Runs every script under tests/classic/ and compares what it prints (and
-// the error it ends with) to the .out file beside it. Set
+// Runs every script under tests/classic/golden/ and compares what it prints
+// (and the error it ends with) to the .out file beside it. Set
 // RW_UPDATE_GOLDEN=1 to rewrite the .out files from the current behaviour.
 //
 // The scripts get a few host functions of this runner, not of the library:
@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "rw/lua/run.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDir = fs::path(RW_TEST_SOURCE_DIR) / "classic";
+const fs::path kDir = fs::path(RW_TEST_SOURCE_DIR) / "classic" / "golden";
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/closure.hpp"
-#include "rw/lua/ops.hpp"
-#include "rw/lua/parse.hpp"
+#include "rw/lua/classic/closure.hpp"
+#include "rw/lua/classic/ops.hpp"
+#include "rw/lua/classic/parse.hpp"
 #include "rw/lua/run.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/lex.hpp"
+#include "rw/lua/classic/lex.hpp"
 
 using namespace rw_lua;
 using lex::Tok;

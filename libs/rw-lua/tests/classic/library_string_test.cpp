@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stdlib_support.hpp"
+#include "support/classic_library.hpp"
 
 using namespace rw_lua;
 using test_support::expect_rows;

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "stdlib_support.hpp"
+#include "support/classic_library.hpp"
 
 using namespace rw_lua;
 using test_support::expect_rows;

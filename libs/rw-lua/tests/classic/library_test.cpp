@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "rw/lua/interp.hpp"
-#include "stdlib_support.hpp"
+#include "rw/lua/core/call.hpp"
+#include "support/classic_library.hpp"
 
 using namespace rw_lua;
 using test_support::expect_rows;

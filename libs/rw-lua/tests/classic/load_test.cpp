@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/bytecode.hpp"
+#include "rw/lua/classic/load.hpp"
 #include "support/chunk40_writer.hpp"
 
 using namespace rw_lua;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "rw/core/text.hpp"
-#include "rw/lua/parse.hpp"
+#include "rw/lua/classic/parse.hpp"
 
 using namespace rw_lua;
 using ast::Expr;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "rw/lua/interp.hpp"
-#include "test_fns.hpp"
+#include "rw/lua/core/call.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 using rw_lua::test_support::fn;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rw/lua/vm.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 using rw_lua::test_support::LambdaFn;

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "rw/lua/fdlibm.hpp"
+#include "rw/lua/core/fdlibm.hpp"
 
 namespace fd = rw_lua::fdlibm;
 
@@ -26,12 +26,12 @@ bool same(double a, double b) {
 }  // namespace
 
 // The golden table holds results of a reference strict-math implementation
-// of the same algorithms (tests/data/FdlibmGolden.java writes it; a larger
+// of the same algorithms (tests/core/data/FdlibmGolden.java writes it; a larger
 // table written the same way can be checked by naming it in
 // RW_LUA_FDLIBM_GOLDEN).
 TEST(Fdlibm, MatchesGoldenTableBitForBit) {
   const char* other = std::getenv("RW_LUA_FDLIBM_GOLDEN");
-  std::ifstream in(other ? std::string(other) : std::string(RW_TEST_SOURCE_DIR) + "/data/fdlibm_golden.txt");
+  std::ifstream in(other ? std::string(other) : std::string(RW_TEST_SOURCE_DIR) + "/core/data/fdlibm_golden.txt");
   ASSERT_TRUE(in) << "missing golden table";
   const std::map<std::string, double (*)(double)> unary = {
       {"sin", fd::sin}, {"cos", fd::cos},   {"tan", fd::tan}, {"asin", fd::asin},   {"acos", fd::acos},

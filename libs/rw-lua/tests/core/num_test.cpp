@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "rw/lua/num.hpp"
+#include "rw/lua/core/num.hpp"
 
 using rw_lua::num::format_number;
 using rw_lua::num::format_number_prec;

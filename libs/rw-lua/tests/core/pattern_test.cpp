@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/pattern.hpp"
+#include "rw/lua/core/pattern.hpp"
 
 using namespace rw_lua;
 using pattern::Capture;

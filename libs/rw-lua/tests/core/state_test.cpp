@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "rw/lua/vm.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 

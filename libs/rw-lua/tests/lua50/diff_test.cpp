@@ -1,5 +1,5 @@
-// Runs every program under tests/diff50/ (5.0 chunks that keep to what the
-// 5.0 and 5.1 dialects share) through our runner and through the system's
+// Runs every program under tests/lua50/diff/ (5.0 chunks that keep to what
+// the 5.0 and 5.1 dialects share) through our runner and through the system's
 // lua5.1, and compares what they print. The reference runs in UTC, as our
 // clock functions do. Skips when lua5.1 is not installed.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@ namespace {
 
 TEST(Diff50, ProgramsPrintWhatTheReferencePrints) {
   if (!rw_lua::test_support::have_program("lua5.1")) GTEST_SKIP() << "lua5.1 is not installed";
-  rw_lua::test_support::compare_with_reference("lua5.1", std::filesystem::path(RW_TEST_SOURCE_DIR) / "diff50", 50,
-                                               "TZ=UTC");
+  const auto dir = std::filesystem::path(RW_TEST_SOURCE_DIR) / "lua50" / "diff";
+  rw_lua::test_support::compare_with_reference("lua5.1", dir, 50, "TZ=UTC");
 }
 
 }  // namespace

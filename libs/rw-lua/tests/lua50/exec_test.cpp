@@ -7,12 +7,12 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
-#include "rw/lua/bc50.hpp"
-#include "rw/lua/bcexec50.hpp"
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/num.hpp"
+#include "rw/lua/core/num.hpp"
+#include "rw/lua/lua50/exec.hpp"
+#include "rw/lua/lua50/load.hpp"
+#include "rw/lua/lua55/interp.hpp"
 #include "support/chunk50_writer.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 namespace c50 = rw_lua::test_support::chunk50;

@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "stdlib50_support.hpp"
+#include "support/lua50_library.hpp"
 
 using namespace rw_lua;
 

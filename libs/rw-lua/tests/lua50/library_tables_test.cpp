@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/lua50/library.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "rw/lua/stdlib50.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 using test_support::fn;

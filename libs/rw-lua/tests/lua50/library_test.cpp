@@ -1,8 +1,8 @@
 #include <string>
 
 #include "rw/lua/vm.hpp"
-#include "stdlib50_support.hpp"
 #include "support/chunk50_writer.hpp"
+#include "support/lua50_library.hpp"
 
 using namespace rw_lua;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rw/core/text.hpp"
-#include "rw/lua/bc50.hpp"
+#include "rw/lua/lua50/load.hpp"
 #include "support/chunk50_writer.hpp"
 
 using namespace rw_lua;

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/bcexec50.hpp"
-#include "rw/lua/interp55.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/lua50/exec.hpp"
+#include "rw/lua/lua50/library.hpp"
+#include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "rw/lua/stdlib50.hpp"
-#include "stdlib_support.hpp"
 #include "support/chunk50_writer.hpp"
+#include "support/classic_library.hpp"
 
 using namespace rw_lua;
 namespace c50 = rw_lua::test_support::chunk50;

@@ -4,7 +4,7 @@
 
 #include "rw/core/text.hpp"
 #include "rw/lua/lua.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 using test_support::fn;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/lua.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "test_fns.hpp"
+#include "support/test_fns.hpp"
 
 using namespace rw_lua;
 using test_support::fn;

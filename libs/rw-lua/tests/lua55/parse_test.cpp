@@ -3,7 +3,7 @@
 #include <string>
 
 #include "rw/core/text.hpp"
-#include "rw/lua/parse55.hpp"
+#include "rw/lua/lua55/parse.hpp"
 
 using namespace rw_lua;
 using ast55::Expr;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "rw/lua/num.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/num.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
 
 namespace rw_lua::test_support {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "rw/lua/interp55.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/lua50/library.hpp"
+#include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
-#include "rw/lua/stdlib50.hpp"
 
 namespace rw_lua::test_support {
 

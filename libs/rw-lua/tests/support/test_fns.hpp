@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "rw/lua/interp.hpp"
+#include "rw/lua/core/call.hpp"
 
 namespace rw_lua::test_support {
 

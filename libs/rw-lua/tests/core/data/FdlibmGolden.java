@@ -1,6 +1,6 @@
 // Writes fdlibm_golden.txt: inputs and the results of the reference strict
 // math functions, as IEEE bit patterns in hexadecimal. Run with
-//   java tests/data/FdlibmGolden.java > tests/data/fdlibm_golden.txt
+//   java tests/core/data/FdlibmGolden.java > tests/core/data/fdlibm_golden.txt
 // (-Dn=COUNT sets the number of random cases per function; 200 by default).
 import java.util.Random;
 

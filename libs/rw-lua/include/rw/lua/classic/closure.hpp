@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "rw/lua/ast.hpp"
+#include "rw/lua/classic/ast.hpp"
+#include "rw/lua/classic/interp.hpp"
 #include "rw/lua/error.hpp"
-#include "rw/lua/exec.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"
 

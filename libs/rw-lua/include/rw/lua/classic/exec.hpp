@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "rw/lua/bytecode.hpp"
+#include "rw/lua/classic/load.hpp"
 #include "rw/lua/error.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rw/lua/ast.hpp"
+#include "rw/lua/classic/ast.hpp"
 #include "rw/lua/error.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"

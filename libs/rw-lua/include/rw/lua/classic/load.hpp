@@ -1,5 +1,5 @@
 // Precompiled Lua 4.0 chunks: the loader that reads a chunk into a function
-// prototype, and the function value that runs one (see bcexec.hpp).
+// prototype, and the function value that runs one (see classic/exec.hpp).
 //
 // The loader is strict: 32-bit little- or big-endian chunks with 8-byte
 // numbers, exactly one chunk per buffer, nothing repaired.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "rw/lua/ast.hpp"
+#include "rw/lua/classic/ast.hpp"
 #include "rw/lua/error.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "rw/lua/ast.hpp"
+#include "rw/lua/classic/ast.hpp"
 #include "rw/lua/error.hpp"
 
 namespace rw_lua::parse {

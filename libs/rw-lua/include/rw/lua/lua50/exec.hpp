@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "rw/lua/bc50.hpp"
 #include "rw/lua/error.hpp"
+#include "rw/lua/lua50/load.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "rw/lua/error.hpp"
-#include "rw/lua/stdlib55.hpp"
+#include "rw/lua/lua55/library.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"
 

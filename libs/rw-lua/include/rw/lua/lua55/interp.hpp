@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rw/lua/ast55.hpp"
 #include "rw/lua/error.hpp"
+#include "rw/lua/lua55/ast.hpp"
 #include "rw/lua/value.hpp"
 #include "rw/lua/vm.hpp"
 

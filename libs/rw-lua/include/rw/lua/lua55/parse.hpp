@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "rw/lua/ast55.hpp"
 #include "rw/lua/error.hpp"
+#include "rw/lua/lua55/ast.hpp"
 
 namespace rw_lua::parse55 {
 
