@@ -7,15 +7,6 @@
 #include "rw/core/text.hpp"
 #include "wgsl/program.hpp"
 
-#include "wgsl/check_a.inc"
-#include "wgsl/check_h.inc"
-#include "wgsl/check_b.inc"
-#include "wgsl/check_c.inc"
-#include "wgsl/check_d.inc"
-#include "wgsl/check_e.inc"
-#include "wgsl/check_f.inc"
-#include "wgsl/check_g.inc"
-
 namespace rw_gpu::wgsl {
 
 std::string_view stage_name(Stage stage) noexcept {
