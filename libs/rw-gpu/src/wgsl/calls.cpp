@@ -59,6 +59,9 @@ Ex Program::call(const Expr& e) {
 Ex Program::user_call(int gi, std::vector<Ex> args, Loc loc) {
   use_global(gi);
   Global& g = globals_[static_cast<std::size_t>(gi)];
+  // A call of the function being checked (calls through other functions
+  // are found on the call graph once every body is checked).
+  if (gi == cur_) fail(loc, "recursion is not allowed ('" + g.name + "')");
   if (g.entry) fail(loc, "entry points cannot be called");
   if (args.size() != g.params.size())
     fail(loc, "'" + g.name + "' takes " + std::to_string(g.params.size()) + " arguments");

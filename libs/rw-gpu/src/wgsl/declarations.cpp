@@ -152,6 +152,7 @@ void Program::resolve(int gi) {
   Global& g = globals_[static_cast<std::size_t>(gi)];
   if (g.state == 2) return;
   if (g.state == 1) fail(g.d->loc, "'" + g.name + "' depends on itself");
+  if (stack_low()) fail(g.d->loc, "declarations nested too deep");
   g.state = 1;
   int saved_cur = cur_;
   auto saved_scopes = std::move(scopes_);
@@ -287,7 +288,7 @@ int Program::location_value(const Attr& a) {
 
 const Type* Program::resolve_type(const Expr& e) {
   if (e.kind != Expr::Ident && e.kind != Expr::Call) fail(e.loc, "expected a type");
-  if (++depth_ > kMaxDepth) fail(e.loc, "type nesting too deep");
+  if (++depth_ > kMaxDepth || stack_low()) fail(e.loc, "type nesting too deep");
   struct Guard {
     int& d;
     ~Guard() { --d; }

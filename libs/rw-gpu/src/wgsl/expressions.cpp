@@ -153,7 +153,7 @@ std::string Program::zero_text(const Type* t) {
 }
 
 Ex Program::expr(const Expr& e) {
-  if (++depth_ > kMaxDepth * 2) fail(e.loc, "expression nesting too deep");
+  if (++depth_ > kMaxDepth * 2 || stack_low()) fail(e.loc, "expression nesting too deep");
   struct Guard {
     int& d;
     ~Guard() { --d; }

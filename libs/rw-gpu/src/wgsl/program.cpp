@@ -1,23 +1,50 @@
 // The checking pass over a whole text, and the walks over its call graph.
 #include "wgsl/program.hpp"
 
-#include <functional>
+#include <set>
+#include <utility>
 
 namespace rw_gpu::wgsl::detail {
 
-std::vector<int> reach_from(const std::vector<Global>& globals, int root) {
-  std::vector<int> order;
-  std::vector<int> state(globals.size(), 0);
-  std::function<void(int)> visit = [&](int gi) {
-    auto i = static_cast<std::size_t>(gi);
-    if (state[i] == 2) return;
-    if (state[i] == 1) fail(globals[i].d ? globals[i].d->loc : Loc{}, "recursion is not allowed ('" + globals[i].name + "')");
-    state[i] = 1;
-    for (int dep : globals[i].deps) visit(dep);
-    state[i] = 2;
-    order.push_back(gi);
+namespace {
+
+// A depth-first walk over the globals each global uses, from `root`, in an
+// explicit stack so that a long call chain needs no deeper native stack.
+// `state` says per global: 0 not seen, 1 on the current path, 2 done; walks
+// that share it skip what an earlier one finished. Each finished global is
+// appended to `order` (if given) after everything it uses. Meeting a global
+// that is still on the path is a recursive call.
+void walk(const std::vector<Global>& globals, int root, std::vector<char>& state, std::vector<int>* order) {
+  if (state[static_cast<std::size_t>(root)] != 0) return;
+  std::vector<std::pair<int, std::set<int>::const_iterator>> path;
+  auto enter = [&](int gi) {
+    state[static_cast<std::size_t>(gi)] = 1;
+    path.emplace_back(gi, globals[static_cast<std::size_t>(gi)].deps.begin());
   };
-  visit(root);
+  enter(root);
+  while (!path.empty()) {
+    auto& [gi, next] = path.back();
+    const Global& g = globals[static_cast<std::size_t>(gi)];
+    if (next != g.deps.end()) {
+      int dep = *next++;
+      const Global& d = globals[static_cast<std::size_t>(dep)];
+      if (state[static_cast<std::size_t>(dep)] == 1)
+        fail(d.d ? d.d->loc : Loc{}, "recursion is not allowed ('" + d.name + "')");
+      if (state[static_cast<std::size_t>(dep)] == 0) enter(dep);
+      continue;
+    }
+    state[static_cast<std::size_t>(gi)] = 2;
+    if (order) order->push_back(gi);
+    path.pop_back();
+  }
+}
+
+}  // namespace
+
+std::vector<int> reach_from(const std::vector<Global>& globals, int root) {
+  std::vector<char> state(globals.size(), 0);
+  std::vector<int> order;
+  walk(globals, root, state, &order);
   return order;
 }
 
@@ -41,8 +68,10 @@ Program::Program(std::string_view text) : module_(parse(text)) {
   std::size_t count = globals_.size();
   for (std::size_t i = 0; i < count; ++i)
     if (globals_[i].kind == Global::Fn) check_fn_body(static_cast<int>(i));
+  // No function may reach itself through its calls (one walk for all).
+  std::vector<char> state(globals_.size(), 0);
   for (std::size_t i = 0; i < count; ++i)
-    if (globals_[i].kind == Global::Fn) (void)reach_from(globals_, static_cast<int>(i));
+    if (globals_[i].kind == Global::Fn) walk(globals_, static_cast<int>(i), state, nullptr);
   analyse_uniformity();
   for (std::size_t i = 0; i < count; ++i) {
     Global& g = globals_[i];

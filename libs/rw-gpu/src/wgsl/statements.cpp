@@ -221,7 +221,7 @@ void Program::stmts(const std::vector<StmtPtr>& list, std::string& out, int inde
 }
 
 void Program::stmt(const Stmt& s, std::string& out, int n) {
-  if (++depth_ > kMaxDepth * 2) fail(s.loc, "statement nesting too deep");
+  if (++depth_ > kMaxDepth * 2 || stack_low()) fail(s.loc, "statement nesting too deep");
   struct Guard {
     int& d;
     ~Guard() { --d; }

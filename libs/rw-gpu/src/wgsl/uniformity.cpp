@@ -252,6 +252,7 @@ UniformityAnalysis::Place UniformityAnalysis::place(const Expr& e) {
 }
 
 int UniformityAnalysis::expr(const Expr& e) {
+  if (stack_low()) fail(e.loc, "expression nesting too deep");
   switch (e.kind) {
     case Expr::IntLit: case Expr::FloatLit: case Expr::BoolLit: return cf_;
     case Expr::Ident: {
@@ -460,6 +461,7 @@ int UniformityAnalysis::loop(const Expr* cond, const std::vector<StmtPtr>& body,
 }
 
 int UniformityAnalysis::stmt(const Stmt& s) {
+  if (stack_low()) fail(s.loc, "statement nesting too deep");
   bool saved_derivatives = derivatives_;
   if (!s.attrs.empty()) {
     check_attrs(s.attrs, {"diagnostic"});

@@ -177,7 +177,10 @@ rw_core::Result<Translation> translate(std::string_view text, std::string_view e
 
 // translate + SPIR-V. Results are cached for the process by (text hash, entry
 // point, options); when EMBERLANE_SHADER_DUMP names a folder, each new
-// compilation writes <entry>-<hash>.glsl and .spv there. Thread-safe.
+// compilation writes <entry>-<hash>.glsl and .spv there. Thread-safe, and
+// safe on a thread with a small stack: long call chains need no deeper
+// stack, and a text nested beyond the front end's bounds, or beyond what the
+// calling thread's stack holds, is refused with a "... too deep" error.
 rw_core::Result<std::shared_ptr<const CompiledShader>> compile(std::string_view text,
                                                                std::string_view entry_point,
                                                                const Options& options = {});
