@@ -78,8 +78,9 @@ std::string glsl_float(double v) {
 
 std::string glsl_int(std::int64_t v) {
   if (v == INT32_MIN) return "(-2147483647 - 1)";
-  if (v < 0) return "(" + std::to_string(v) + ")";
-  return std::to_string(v);
+  std::string s = std::to_string(v);
+  if (v < 0) s = '(' + s + ')';
+  return s;
 }
 
 const char* vec_prefix(const Type* s) {
