@@ -196,7 +196,8 @@ struct ShaderModuleDescriptor;
 namespace rw_gpu::wgsl {
 
 // The device layer's module descriptor for a compiled entry point, with its
-// overrides as named constants that pipelines set.
+// overrides as named constants that pipelines set and the size each buffer
+// binding reads (Binding::min_size), which pipelines check bound buffers against.
 ShaderModuleDescriptor module_descriptor(const CompiledShader& shader, std::string label = {});
 
 }  // namespace rw_gpu::wgsl
