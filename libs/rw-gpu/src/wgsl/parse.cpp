@@ -366,7 +366,10 @@ class Parser {
     d.severity = ident();
     expect(",");
     d.rule = ident();
-    if (eat(".")) d.rule += "." + ident();
+    if (eat(".")) {
+      d.rule += '.';
+      d.rule += ident();
+    }
     eat(",");
     expect(")");
     return d;

@@ -377,7 +377,8 @@ void Program::stmt(const Stmt& s, std::string& out, int n) {
         }
         out += ind(n + 2);
         body(c.body);
-        out += "\n" + ind(n + 2) + "break;\n";
+        out += '\n';
+        out += ind(n + 2) + "break;\n";
       }
       --switches_;
       if (defaults != 1) fail(s.loc, "a switch needs exactly one default clause");
