@@ -122,6 +122,9 @@ TEST(WgslHostile, DeepTextsCompileOrFailWithADepthErrorOnASmallStack) {
       std::string text = gen(n);
       on_small_stack([&] {
         auto s = compile(text, "main");
+        if (n <= 4) {
+          EXPECT_TRUE(s.ok()) << s.error().display();  // as shaders are written
+        }
         if (s.ok()) return;
         EXPECT_EQ(s.error().kind(), rw_core::ErrorKind::Parse);
         EXPECT_NE(s.error().display().find("too deep"), std::string::npos) << s.error().display().substr(0, 300);
