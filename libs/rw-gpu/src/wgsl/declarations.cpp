@@ -1,178 +1,12 @@
-// Part of check.cpp: the program state, globals and types.
+// Module-scope declarations: collecting and resolving them (structs and their
+// layout, aliases, consts, variables, function signatures and bodies), type
+// expressions and their GLSL spelling, and the uniform address space's layout rules.
+#include "wgsl/program.hpp"
 
-struct Ex {
-  const Type* t = nullptr;  // value type; for references the store type
-  std::string s;            // GLSL text
-  std::optional<Value> cv;  // constant value
-  bool ref = false;
-  AS as = AS::None;
-  StorageAccess access = StorageAccess::ReadWrite;
-  const Type* block = nullptr;  // a whole buffer variable of struct type (members are block members)
-  Loc loc;
-};
+#include <climits>
+#include <set>
 
-struct Flags {
-  std::optional<Loc> derivative, discard, barrier, workgroup;
-};
-
-struct Global {
-  enum Kind : std::uint8_t { Struct, Alias, Const, Override, Var, Fn, Helper } kind = Const;
-  const Decl* d = nullptr;
-  int state = 0;  // 0 not resolved, 1 resolving, 2 resolved
-  std::string name, glsl, text;
-  const Type* type = nullptr;  // struct, alias target, const/override/var type, fn return type
-  std::optional<Value> value;
-  AS as = AS::None;
-  StorageAccess access = StorageAccess::ReadWrite;
-  int group = -1, binding = -1;
-  std::uint32_t override_id = 0;
-  bool computed = false;  // an override initialised from other overrides
-  std::set<int> deps;
-  // functions
-  std::vector<const Type*> params;
-  std::vector<int> locations;  // @location of each parameter, then of the result (-1: none)
-  bool entry = false;
-  Stage stage = Stage::Vertex;
-  std::array<std::uint32_t, 3> wg{1, 1, 1};
-  // Override-sized workgroup dimensions: the expression and the hidden
-  // specialisation constant that carries its value.
-  std::array<const Expr*, 3> wg_expr{};
-  std::array<std::uint32_t, 3> wg_id{};
-  Flags flags;
-};
-
-struct Local {
-  const Type* t = nullptr;
-  std::string glsl;
-  std::optional<Value> cv;  // const declarations
-  bool is_var = false;      // reference
-  AS as = AS::Function;
-  StorageAccess access = StorageAccess::ReadWrite;
-  const Type* block = nullptr;
-};
-
-class Program {
- public:
-  explicit Program(std::string_view text);
-  Translation glsl(std::string_view entry, const Options& options);
-  std::vector<SpecializationValue> specialize(std::string_view entry,
-                                              const std::vector<std::pair<std::string, double>>& constants);
-  Reflection reflection;
-
- private:
-  friend class Checked;
-  // -- globals
-  void collect();
-  int lookup_global(const std::string& name) const;
-  void resolve(int gi);
-  void resolve_struct(Global& g);
-  void resolve_var(Global& g);
-  void resolve_override(Global& g);
-  void resolve_fn_signature(Global& g);
-  void check_fn_body(int gi);
-  void analyse_uniformity();
-  int use_global(int gi);
-  int helper(const std::string& key);
-  const Type* result_struct(const std::string& name, std::vector<std::pair<std::string, const Type*>> members);
-  Ex result_builtin(const std::string& n, std::vector<Ex>& args, Loc loc);
-  // -- types
-  const Type* resolve_type(const Expr& e);
-  const Type* predeclared_type(const Expr& e);
-  std::uint32_t const_u32(const Expr& e, const char* what);
-  int location_value(const Attr& a);
-  std::string gtype(const Type* t);
-  std::string gdecl(const Type* t, const std::string& name);
-  void check_uniform_layout(const Type* t, Loc loc, int depth = 0);
-  std::string block_member(const std::string& base, const Member& m, AS as);
-  // -- values
-  std::string value_text(const Value& v);
-  std::string value_text_at(const Type* t, const std::vector<Scalar>& s, std::size_t& at);
-  Ex from_value(Value v, Loc loc);
-  Ex convert(const Ex& e, const Type* to, Loc loc);
-  bool can_convert(const Type* from, const Type* to) const;
-  Ex load(Ex e);
-  Ex concrete(Ex e);
-  Value zero_value(const Type* t);
-  std::string zero_text(const Type* t);
-  // -- expressions
-  Ex expr(const Expr& e);
-  Ex ident(const Expr& e);
-  Ex literal(const Expr& e);
-  Ex unary(const Expr& e);
-  Ex binary(const Expr& e);
-  Ex binop(const std::string& op, Ex l, Ex r, Loc loc);
-  Ex member(const Expr& e);
-  Ex index(const Expr& e);
-  Ex call(const Expr& e);
-  Ex construct(const Type* t, std::vector<Ex> args, Loc loc, const Expr* inferred);
-  Ex builtin(const Expr& e, std::vector<Ex> args);
-  Ex texture_builtin(const std::string& name, std::vector<Ex>& args, Loc loc);
-  Ex user_call(int gi, std::vector<Ex> args, Loc loc);
-  const Type* unify(std::vector<Ex*> args, Loc loc);
-  // -- statements
-  void stmts(const std::vector<StmtPtr>& list, std::string& out, int indent);
-  void stmt(const Stmt& s, std::string& out, int indent);
-  std::string simple(const Stmt& s);
-  std::string assign(const Stmt& s);
-  std::string declare_local(const Stmt& s);
-  ExprPtr fix_indices(const Expr& e, std::vector<std::string>& temps);
-  bool falls_through(const std::vector<StmtPtr>& list) const;
-  // -- scopes
-  void push() { scopes_.emplace_back(); }
-  void pop() { scopes_.pop_back(); }
-  void declare(const std::string& name, Local l, Loc loc);
-  const Local* find_local(const std::string& name) const;
-  // -- entry points
-  void reflect_entry(Global& g);
-  std::string entry_wrapper(const Global& g, const Options& o) const;
-
-  Module module_;
-  TypeTable types_;
-  std::vector<Global> globals_;
-  std::map<std::string, int> by_name_;
-  std::vector<std::pair<std::string, std::string>> helpers_;  // key, text
-  std::map<std::string, int> helper_ids_;
-  std::vector<std::map<std::string, Local>> scopes_;
-  int cur_ = -1;               // global whose text is being written
-  const Type* ret_ = nullptr;  // return type of the function being checked
-  int loops_ = 0, switches_ = 0, continuing_ = 0;
-  // Per enclosing loop: the marker a `continue` leaves for the loop's
-  // continuing block, or empty where GLSL's own `continue` does.
-  std::vector<std::string> continue_markers_;
-  // Per enclosing loop: a flag set by a `continue` inside a switch (GLSL's
-  // `break` there would leave the switch, not the loop), or empty.
-  std::vector<std::string> continue_flags_;
-  int depth_ = 0;
-  int temp_ = 0;
-  std::set<std::uint32_t> override_ids_;
-  // While pipeline constants are evaluated: the value of each override.
-  const std::map<int, Scalar>* override_values_ = nullptr;
-  std::uint32_t next_hidden_id_ = 0x10000;  // above WGSL's override ids
-  // Element counts of override-sized arrays: expression, constant id, and
-  // the helper that declares the constant.
-  struct Count {
-    const Expr* expr;
-    std::uint32_t id;
-    int helper;
-  };
-  std::vector<Count> counts_;
-  // GLSL's constant ids are small; slot i stands for specialisation
-  // constant spec_ids_[i], which the SPIR-V is given afterwards.
-  std::vector<std::uint32_t> spec_ids_;
-  std::string spec_slot(std::uint32_t id, Loc loc) {
-    auto it = std::find(spec_ids_.begin(), spec_ids_.end(), id);
-    if (it == spec_ids_.end()) {
-      if (spec_ids_.size() >= 2048) unsupported(loc, "too many specialisation constants");
-      spec_ids_.push_back(id);
-      it = spec_ids_.end() - 1;
-    }
-    return std::to_string(it - spec_ids_.begin());
-  }
-  bool override_expr(const Expr& e);
-  std::map<int, Scalar> override_defaults(int entry, const std::vector<std::pair<std::string, double>>& given);
-};
-
-std::vector<int> reach_from(const std::vector<Global>& globals, int root);
+namespace rw_gpu::wgsl::detail {
 
 int Program::lookup_global(const std::string& name) const {
   auto it = by_name_.find(name);
@@ -318,6 +152,7 @@ void Program::resolve(int gi) {
   Global& g = globals_[static_cast<std::size_t>(gi)];
   if (g.state == 2) return;
   if (g.state == 1) fail(g.d->loc, "'" + g.name + "' depends on itself");
+  if (stack_low()) fail(g.d->loc, "declarations nested too deep");
   g.state = 1;
   int saved_cur = cur_;
   auto saved_scopes = std::move(scopes_);
@@ -453,7 +288,7 @@ int Program::location_value(const Attr& a) {
 
 const Type* Program::resolve_type(const Expr& e) {
   if (e.kind != Expr::Ident && e.kind != Expr::Call) fail(e.loc, "expected a type");
-  if (++depth_ > kMaxDepth) fail(e.loc, "type nesting too deep");
+  if (++depth_ > kMaxDepth || stack_low()) fail(e.loc, "type nesting too deep");
   struct Guard {
     int& d;
     ~Guard() { --d; }
@@ -706,8 +541,6 @@ std::string Program::gdecl(const Type* t, const std::string& name) {
   return full.substr(0, b) + " " + name + full.substr(b);
 }
 
-// Two-row matrices in a uniform block: one vec2 per column, at WGSL's
-// 8-byte column stride (std140 would put them 16 bytes apart).
 bool split_matrix(const Type* t, AS as) { return as == AS::Uniform && t->k == K::Mat && t->rows == 2; }
 
 std::string split_columns(const Type* t, const std::string& name, const std::string& prefix) {
@@ -748,3 +581,198 @@ void Program::check_uniform_layout(const Type* t, Loc loc, int depth) {
   }
   if (t->k == K::Atomic) fail(loc, "atomics cannot be in the uniform address space");
 }
+
+
+void Program::resolve_var(Global& g) {
+  const Decl& d = *g.d;
+  check_attrs(d.attrs, {"group", "binding"});
+  AS as = AS::None;
+  StorageAccess access = StorageAccess::ReadWrite;
+  if (!d.var_targs.empty()) {
+    as = address_space(word(*d.var_targs[0]), d.var_targs[0]->loc);
+    if (d.var_targs.size() > 2) fail(d.loc, "too many template arguments");
+    if (as == AS::Uniform) access = StorageAccess::Read;
+    if (as == AS::Storage) access = StorageAccess::Read;
+    if (d.var_targs.size() == 2) {
+      if (as != AS::Storage) fail(d.var_targs[1]->loc, "only storage variables take an access mode");
+      access = access_mode(word(*d.var_targs[1]), d.var_targs[1]->loc);
+      if (access == StorageAccess::Write) fail(d.var_targs[1]->loc, "storage buffers cannot be write-only");
+    }
+    if (as == AS::Function) fail(d.loc, "module-scope variables cannot be in the function address space");
+  }
+  if (!d.type) fail(d.loc, "module-scope variables need a type");
+  const Type* t = resolve_type(*d.type);
+  bool handle = t->k == K::Texture || t->k == K::StorageTexture || t->k == K::Sampler || t->k == K::SamplerCmp;
+  if (handle) {
+    if (as != AS::None) fail(d.loc, "textures and samplers take no address space");
+    as = AS::Handle;
+    access = t->k == K::StorageTexture ? t->access : StorageAccess::Read;
+  } else if (as == AS::None) {
+    fail(d.loc, "module-scope variables need an address space");
+  }
+  if (!t->count.empty() && as != AS::Workgroup) fail(d.loc, "override-sized arrays can only be workgroup variables");
+  g.type = t;
+  g.as = as;
+  g.access = access;
+  const Attr* ga = find_attr(d.attrs, "group");
+  const Attr* ba = find_attr(d.attrs, "binding");
+  bool resource = as == AS::Uniform || as == AS::Storage || as == AS::Handle;
+  if (resource != (ga && ba) || (ga && !ba) || (!ga && ba))
+    fail(d.loc, resource ? "resource variables need @group and @binding" : "only resources take @group and @binding");
+  if (resource) {
+    g.group = static_cast<int>(const_u32(attr_arg(*ga), "@group"));
+    g.binding = static_cast<int>(const_u32(attr_arg(*ba), "@binding"));
+  }
+  if (d.init && as != AS::Private) fail(d.init->loc, "only private variables take an initializer");
+  std::string layout = "layout(set = " + std::to_string(g.group) + ", binding = " + std::to_string(g.binding);
+  switch (as) {
+    case AS::Private: {
+      if (!constructible(t)) fail(d.loc, "a private variable cannot hold " + t->key);
+      std::string init = zero_text(t);
+      if (d.init) {
+        Ex e = expr(*d.init);
+        if (!e.cv) unsupported(d.init->loc, "private initializers must be constant expressions here");
+        init = convert(e, t, d.init->loc).s;
+      }
+      g.text = gdecl(t, g.glsl) + " = " + init + ";\n";
+      break;
+    }
+    case AS::Workgroup:
+      if (t->k == K::Array && t->n == 0 && t->count.empty()) fail(d.loc, "workgroup arrays need a fixed size");
+      g.text = "shared " + gdecl(t, g.glsl) + ";\n";
+      break;
+    case AS::Uniform: case AS::Storage: {
+      if (!host_shareable(t)) fail(d.loc, "type " + t->key + " is not host-shareable");
+      if (as == AS::Uniform) {
+        if (!constructible(t)) fail(d.loc, "uniform buffers hold constructible types");
+        check_uniform_layout(t, d.loc);
+      }
+      if (t->k == K::Atomic || (t->k == K::Struct && [&] {
+            for (const Member& m : t->members)
+              if (m.type->k == K::Atomic) return true;
+            return false;
+          }()) ) {
+        if (access != StorageAccess::ReadWrite) fail(d.loc, "atomics need read_write access");
+      }
+      std::string head = layout + (as == AS::Uniform ? ", std140) uniform " : ", std430) ") +
+                         (as == AS::Storage ? std::string(access == StorageAccess::Read ? "readonly buffer " : "buffer ") : "") +
+                         "rw_block_" + g.glsl + " {\n";
+      if (t->k == K::Struct) {
+        for (const Member& m : t->members) {
+          if (split_matrix(m.type, as)) {
+            for (std::uint32_t c = 0; c < m.type->n; ++c)
+              head += "  layout(offset = " + std::to_string(m.offset + 8 * c) + ") vec2 rw_c" + std::to_string(c) + "_" + m.glsl + ";\n";
+            continue;
+          }
+          head += "  layout(offset = " + std::to_string(m.offset) + ") " + gdecl(m.type, m.glsl) + ";\n";
+        }
+        g.text = head + "} " + g.glsl + ";\n";
+      } else if (split_matrix(t, as)) {
+        for (std::uint32_t c = 0; c < t->n; ++c)
+          head += "  layout(offset = " + std::to_string(8 * c) + ") vec2 rw_c" + std::to_string(c) + "_" + g.glsl + ";\n";
+        g.text = head + "};\n";
+      } else {
+        g.text = head + "  " + gdecl(t, g.glsl) + ";\n};\n";
+      }
+      break;
+    }
+    case AS::Handle:
+      if (t->k == K::StorageTexture) {
+        const char* q = access_q(t->access);
+        g.text = layout + ", " + find_format(t->format)->glsl + ") uniform " + q + gtype(t) + " " + g.glsl + ";\n";
+      } else {
+        g.text = layout + ") uniform " + gtype(t) + " " + g.glsl + ";\n";
+      }
+      break;
+    default: break;
+  }
+}
+
+void Program::resolve_fn_signature(Global& g) {
+  const Decl& d = *g.d;
+  check_attrs(d.attrs, {"vertex", "fragment", "compute", "workgroup_size", "must_use", "diagnostic"});
+  int stages = 0;
+  for (auto [w, st] : {std::pair{"vertex", Stage::Vertex}, {"fragment", Stage::Fragment}, {"compute", Stage::Compute}})
+    if (find_attr(d.attrs, w)) {
+      ++stages;
+      g.stage = st;
+    }
+  if (stages > 1) fail(d.loc, "a function can be only one kind of entry point");
+  g.entry = stages == 1;
+  const Attr* wg = find_attr(d.attrs, "workgroup_size");
+  if (wg && (!g.entry || g.stage != Stage::Compute)) fail(wg->loc, "@workgroup_size belongs to compute entry points");
+  if (g.entry && g.stage == Stage::Compute) {
+    if (!wg) fail(d.loc, "compute entry points need @workgroup_size");
+    if (wg->args.empty() || wg->args.size() > 3) fail(wg->loc, "@workgroup_size takes one to three values");
+    for (std::size_t i = 0; i < wg->args.size(); ++i) {
+      Ex v = load(expr(*wg->args[i]));
+      if (!v.cv) {
+        // Sized by overrides: a specialisation constant the pipeline's
+        // constants decide.
+        if (!override_expr(*wg->args[i]) || !is_int_scalar(v.t))
+          fail(wg->args[i]->loc, "@workgroup_size needs const or override integer expressions");
+        g.wg_expr[i] = wg->args[i].get();
+        g.wg_id[i] = next_hidden_id_++;
+        spec_slot(g.wg_id[i], wg->args[i]->loc);
+        g.wg[i] = 0;
+        continue;
+      }
+      std::uint32_t x = const_u32(*wg->args[i], "@workgroup_size");
+      if (x == 0) fail(wg->args[i]->loc, "workgroup size must be at least 1");
+      g.wg[i] = x;
+    }
+  }
+  std::set<std::string> names;
+  for (const Param& p : d.members) {
+    check_attrs(p.attrs, g.entry ? std::initializer_list<std::string_view>{"location", "builtin", "interpolate", "invariant"}
+                                 : std::initializer_list<std::string_view>{});
+    if (!names.insert(p.name).second) fail(p.loc, "duplicate parameter '" + p.name + "'");
+    const Type* t = resolve_type(*p.type);
+    bool ok = constructible(t) || t->k == K::Texture || t->k == K::Sampler || t->k == K::SamplerCmp ||
+              (t->k == K::Ptr && (t->as == AS::Function || t->as == AS::Private));
+    if (t->k == K::StorageTexture) unsupported(p.loc, "storage textures as function parameters are not supported");
+    if (!ok) fail(p.loc, "a parameter cannot have type " + t->key);
+    g.params.push_back(t);
+    const Attr* la = find_attr(p.attrs, "location");
+    g.locations.push_back(la ? location_value(*la) : -1);
+  }
+  const Attr* rl = find_attr(d.ret_attrs, "location");
+  g.locations.push_back(rl ? location_value(*rl) : -1);
+  if (g.entry && g.stage == Stage::Compute && d.ret_type) fail(d.ret_type->loc, "compute entry points return nothing");
+  g.type = d.ret_type ? resolve_type(*d.ret_type) : types_.void_;
+  if (d.ret_type && !constructible(g.type)) fail(d.ret_type->loc, "a function cannot return " + g.type->key);
+  if (!g.entry && !d.ret_attrs.empty()) fail(d.ret_attrs[0].loc, "only entry points have return attributes");
+}
+
+void Program::check_fn_body(int gi) {
+  Global& g = globals_[static_cast<std::size_t>(gi)];
+  const Decl& d = *g.d;
+  cur_ = gi;
+  ret_ = g.type;
+  scopes_.clear();
+  push();
+  std::string head = gtype(g.type) + " " + g.glsl + "(";
+  for (std::size_t i = 0; i < d.members.size(); ++i) {
+    const Type* t = g.params[i];
+    Local l;
+    l.t = t;
+    declare(d.members[i].name, l, d.members[i].loc);
+    Local& decl = scopes_.back()[d.members[i].name];
+    if (t->k == K::Ptr) {
+      // A pointer parameter becomes an inout parameter holding the pointee.
+      decl.t = t;
+      head += (i ? ", " : "") + std::string("inout ") + gdecl(t->elem, decl.glsl);
+    } else {
+      head += (i ? ", " : "") + gdecl(t, decl.glsl);
+    }
+  }
+  // The body's top level shares the parameters' scope (GLSL's rule too).
+  std::string body;
+  stmts(d.body, body, 1);
+  pop();
+  if (g.type != types_.void_ && falls_through(d.body)) fail(d.loc, "function '" + g.name + "' must return a value");
+  g.text += head + ") {\n" + body + "}\n";
+  cur_ = -1;
+}
+
+}  // namespace rw_gpu::wgsl::detail

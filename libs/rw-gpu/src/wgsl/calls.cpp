@@ -1,4 +1,15 @@
-// Part of check.cpp: calls, constructors and built-in functions.
+// Calls: user functions, constructors and the built-in functions (with their
+// constant evaluation).
+#include "wgsl/program.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace rw_gpu::wgsl::detail {
+
+namespace {
 
 bool is_type_name(const std::string& n) {
   static const std::set<std::string_view> names = {
@@ -10,6 +21,8 @@ bool is_type_name(const std::string& n) {
   if (n.size() == 7 && n.rfind("mat", 0) == 0 && n[4] == 'x') return true;
   return n.rfind("texture_", 0) == 0;
 }
+
+}  // namespace
 
 Ex Program::call(const Expr& e) {
   if (find_local(e.name)) fail(e.loc, "'" + e.name + "' is not a function");
@@ -46,6 +59,9 @@ Ex Program::call(const Expr& e) {
 Ex Program::user_call(int gi, std::vector<Ex> args, Loc loc) {
   use_global(gi);
   Global& g = globals_[static_cast<std::size_t>(gi)];
+  // A call of the function being checked (calls through other functions
+  // are found on the call graph once every body is checked).
+  if (gi == cur_) fail(loc, "recursion is not allowed ('" + g.name + "')");
   if (g.entry) fail(loc, "entry points cannot be called");
   if (args.size() != g.params.size())
     fail(loc, "'" + g.name + "' takes " + std::to_string(g.params.size()) + " arguments");
@@ -217,6 +233,8 @@ Ex Program::construct(const Type* t, std::vector<Ex> args, Loc loc, const Expr* 
   return x;
 }
 
+namespace {
+
 // Built-ins that map one-to-one (after WGSL's overload rules) onto GLSL.
 struct Builtin {
   const char* name;
@@ -305,6 +323,8 @@ std::optional<std::int64_t> eval_int(const std::string& n, const std::vector<std
   if (n == "abs" && a.size() == 1 && a[0] != INT64_MIN) return a[0] < 0 ? -a[0] : a[0];
   if (n == "sign" && a.size() == 1) return a[0] > 0 ? 1 : a[0] < 0 ? -1 : 0;
   return std::nullopt;
+
+}  // namespace
 }
 
 Ex Program::builtin(const Expr& e, std::vector<Ex> args) {
@@ -775,6 +795,8 @@ Ex Program::texture_builtin(const std::string& n, std::vector<Ex>& args, Loc loc
   fail(loc, "unknown function '" + n + "'");
 }
 
+namespace {
+
 // f32 rounded to the nearest f16 value (ties to even); none when it is out
 // of f16's finite range.
 std::optional<double> quantize_f16(double x) {
@@ -785,6 +807,8 @@ std::optional<double> quantize_f16(double x) {
   if (std::fabs(q) > 65504.0) return std::nullopt;
   return q;
 }
+
+}  // namespace
 
 // Built-ins with result structs or with semantics GLSL spells differently:
 // modf, frexp, ldexp, quantizeToF16, atomicCompareExchangeWeak,
@@ -942,3 +966,5 @@ Ex Program::result_builtin(const std::string& n, std::vector<Ex>& args, Loc loc)
   }
   return x;
 }
+
+}  // namespace rw_gpu::wgsl::detail

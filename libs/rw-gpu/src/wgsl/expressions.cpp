@@ -1,4 +1,12 @@
-// Part of check.cpp: constant values, conversions and expressions.
+// Expressions: constant values and their GLSL text, conversions, identifiers,
+// literals, operators, member access and indexing.
+#include "wgsl/program.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace rw_gpu::wgsl::detail {
 
 std::string Program::value_text_at(const Type* t, const std::vector<Scalar>& s, std::size_t& at) {
   switch (t->k) {
@@ -145,7 +153,7 @@ std::string Program::zero_text(const Type* t) {
 }
 
 Ex Program::expr(const Expr& e) {
-  if (++depth_ > kMaxDepth * 2) fail(e.loc, "expression nesting too deep");
+  if (++depth_ > kMaxDepth * 2 || stack_low()) fail(e.loc, "expression nesting too deep");
   struct Guard {
     int& d;
     ~Guard() { --d; }
@@ -652,3 +660,5 @@ Ex Program::index(const Expr& e) {
   }
   return x;
 }
+
+}  // namespace rw_gpu::wgsl::detail

@@ -1,4 +1,14 @@
-// Part of check.cpp: names, GLSL spellings, constant values.
+// GLSL names and spellings: the names GLSL reserves, the spelling of
+// constants and types, and the storage texel formats.
+#include "wgsl/program.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace rw_gpu::wgsl::detail {
+
+namespace {
 
 const char* const kGlslReserved[] = {
     "attribute", "const", "uniform", "varying", "buffer", "shared", "coherent", "volatile", "restrict",
@@ -37,6 +47,8 @@ const char* const kGlslReserved[] = {
     "memoryBarrierBuffer", "memoryBarrierImage", "groupMemoryBarrier", "interpolateAtCentroid",
     "interpolateAtSample", "interpolateAtOffset", "EmitVertex", "EndPrimitive"};
 
+}  // namespace
+
 // WGSL names that GLSL cannot take as they are become "rw_ux" + the name with
 // each '_' written "_1" (so no two underscores meet and no name collides).
 std::string safe_name(const std::string& name) {
@@ -66,8 +78,9 @@ std::string glsl_float(double v) {
 
 std::string glsl_int(std::int64_t v) {
   if (v == INT32_MIN) return "(-2147483647 - 1)";
-  if (v < 0) return "(" + std::to_string(v) + ")";
-  return std::to_string(v);
+  std::string s = std::to_string(v);
+  if (v < 0) s = '(' + s + ')';
+  return s;
 }
 
 const char* vec_prefix(const Type* s) {
@@ -100,12 +113,8 @@ const char* dim_suffix(ViewDimension d) {
   return "2D";
 }
 
-// Storage texel formats: WGSL name, GLSL layout qualifier, channel type.
-struct TexelFormat {
-  const char* wgsl;
-  const char* glsl;
-  K channel;
-};
+namespace {
+
 const TexelFormat kFormats[] = {
     {"rgba8unorm", "rgba8", K::F32},     {"rgba8snorm", "rgba8_snorm", K::F32},
     {"rgba8uint", "rgba8ui", K::U32},    {"rgba8sint", "rgba8i", K::I32},
@@ -116,22 +125,16 @@ const TexelFormat kFormats[] = {
     {"rg32float", "rg32f", K::F32},      {"rgba32uint", "rgba32ui", K::U32},
     {"rgba32sint", "rgba32i", K::I32},   {"rgba32float", "rgba32f", K::F32}};
 
+}  // namespace
+
 const TexelFormat* find_format(const std::string& name) {
   for (const TexelFormat& f : kFormats)
     if (name == f.wgsl) return &f;
   return nullptr;
 }
 
-// Largest number of scalars a constant value may hold.
-constexpr std::uint32_t kMaxConstScalars = 1u << 16;
-// Largest byte size of a fixed-size type.
-constexpr std::uint64_t kMaxTypeBytes = 1u << 30;
-
-bool fits_i32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
-bool fits_u32(std::int64_t v) { return v >= 0 && v <= UINT32_MAX; }
-bool fits_f32(double v) { return std::isfinite(v) && std::fabs(v) < 3.4028235677973366e38; }
-double to_f32(double v) { return static_cast<double>(static_cast<float>(v)); }
-
 const char* access_q(StorageAccess a) {
   return a == StorageAccess::Read ? "readonly " : a == StorageAccess::Write ? "writeonly " : "";
 }
+
+}  // namespace rw_gpu::wgsl::detail

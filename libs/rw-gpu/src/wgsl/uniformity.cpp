@@ -1,10 +1,15 @@
-// Part of check.cpp: WGSL's uniformity analysis. Each function becomes a graph
+// WGSL's uniformity analysis. Each function becomes a graph
 // whose nodes stand for the uniformity of control flow and values; an edge
 // X -> Y says "X is non-uniform if Y is". Operations that need uniform control
 // flow (barriers, derivatives, sampling with implicit derivatives) and values
 // that must be uniform are requirements; a requirement that reaches the
 // MayBeNonUniform node is refused. What reaches the function's own start or
 // parameters becomes the function's tags, which its callers apply at each call.
+#include "wgsl/program.hpp"
+
+namespace rw_gpu::wgsl::detail {
+
+namespace {
 
 // Whether diagnostics of the derivative_uniformity rule are errors under
 // these filters (the last matching one decides).
@@ -197,6 +202,8 @@ class UniformityAnalysis {
   int result_ = -1;
 };
 
+}  // namespace
+
 bool UniformityAnalysis::is_place(const Expr& e) const {
   switch (e.kind) {
     case Expr::Ident: {
@@ -245,6 +252,7 @@ UniformityAnalysis::Place UniformityAnalysis::place(const Expr& e) {
 }
 
 int UniformityAnalysis::expr(const Expr& e) {
+  if (stack_low()) fail(e.loc, "expression nesting too deep");
   switch (e.kind) {
     case Expr::IntLit: case Expr::FloatLit: case Expr::BoolLit: return cf_;
     case Expr::Ident: {
@@ -453,6 +461,7 @@ int UniformityAnalysis::loop(const Expr* cond, const std::vector<StmtPtr>& body,
 }
 
 int UniformityAnalysis::stmt(const Stmt& s) {
+  if (stack_low()) fail(s.loc, "statement nesting too deep");
   bool saved_derivatives = derivatives_;
   if (!s.attrs.empty()) {
     check_attrs(s.attrs, {"diagnostic"});
@@ -698,3 +707,5 @@ void Program::analyse_uniformity() {
     }
   }
 }
+
+}  // namespace rw_gpu::wgsl::detail

@@ -1,4 +1,9 @@
-// Part of check.cpp: the GLSL helpers that give WGSL's semantics.
+// The GLSL helper functions that give WGSL's semantics.
+#include "wgsl/program.hpp"
+
+namespace rw_gpu::wgsl::detail {
+
+namespace {
 
 std::string for_shapes(const std::string& pattern, std::initializer_list<std::pair<const char*, const char*>> types) {
   // pattern uses $T (type), $S (scalar), $B (bool type), $U (unsigned type),
@@ -25,6 +30,8 @@ std::string for_shapes(const std::string& pattern, std::initializer_list<std::pa
   }
   return out;
 }
+
+}  // namespace
 
 std::string helper_text(const std::string& key) {
   if (key == "div" || key == "rem") {
@@ -76,3 +83,5 @@ std::string helper_text(const std::string& key) {
                       {{"int", "ivec"}, {"uint", "uvec"}});
   return "";
 }
+
+}  // namespace rw_gpu::wgsl::detail
