@@ -45,6 +45,8 @@ Container& Container::chunk(std::uint32_t raw_id, std::uint16_t version, const B
   return raw(raw_id, 1, version, zlib(payload, pack == Pack::Fast ? 1 : 9), static_cast<std::uint32_t>(payload.size()));
 }
 
+Bytes text_bytes(std::string_view ascii) { return Bytes(ascii.begin(), ascii.end()); }
+
 Bytes wstr(const std::vector<std::uint16_t>& units) {
   Bytes out;
   le32(out, static_cast<std::uint32_t>(units.size()));

@@ -38,6 +38,9 @@ struct Container {
   std::vector<std::pair<std::size_t, std::size_t>> extents;
 };
 
+// The bytes of an ASCII text, as they stand.
+Bytes text_bytes(std::string_view ascii);
+
 // A text field: the unit count, then the units.
 Bytes wstr(const std::vector<std::uint16_t>& units);
 Bytes wstr(std::string_view ascii);
