@@ -15,9 +15,8 @@ void check_rewrite(const rw_face::head_asset::HeadAsset& head, bool packed) {
   auto bytes = packed ? write_glb_packed(head) : write_glb(head);
   if (!bytes.ok()) __builtin_trap();
   auto again = read_glb(*bytes);
-  if (!again.ok() || again->vertex_count() != head.vertex_count() ||
-      again->triangle_count() != head.triangle_count() || again->joints != head.joints ||
-      again->textures.size() != head.textures.size())
+  if (!again.ok() || again->vertex_count() != head.vertex_count() || again->triangle_count() != head.triangle_count() ||
+      again->joints != head.joints || again->textures.size() != head.textures.size())
     __builtin_trap();
 }
 }  // namespace

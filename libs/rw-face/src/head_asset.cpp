@@ -1,10 +1,11 @@
 // The head's part labels and the queries of a read head.
+#include "rw/face/head_asset.hpp"
+
 #include <algorithm>
 #include <array>
 
 #include "head_bad.hpp"
 #include "rw/core/text.hpp"
-#include "rw/face/head_asset.hpp"
 
 namespace rw_face::head_asset {
 

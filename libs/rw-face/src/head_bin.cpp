@@ -12,21 +12,11 @@ namespace {
 
 using util::Json;
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void put_f32(std::vector<std::uint8_t>& out, float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, 4);
   put_u32(out, bits);
 }
-
-// Widened to double, so the JSON text is the shortest that gives the float back.
-Json number(float f) { return static_cast<double>(f); }
 
 // One value to a normalised integer: scaled by `scale` (127, 255, ...),
 // rounded half away from zero; a value that is not a number gives 0.
@@ -101,8 +91,8 @@ std::size_t Bin::floats(std::span<const float> values, std::string_view type, st
         if (v > hi[c]) hi[c] = v;
       }
     }
-    accessor["min"] = {number(lo[0]), number(lo[1]), number(lo[2])};
-    accessor["max"] = {number(hi[0]), number(hi[1]), number(hi[2])};
+    accessor["min"] = {json_number(lo[0]), json_number(lo[1]), json_number(lo[2])};
+    accessor["max"] = {json_number(hi[0]), json_number(hi[1]), json_number(hi[2])};
   }
   return add_accessor(std::move(accessor));
 }
@@ -126,11 +116,8 @@ std::size_t Bin::uints(std::span<const std::uint32_t> values, std::uint32_t comp
 std::size_t Bin::normalised(std::span<const float> values, std::uint32_t component_type, std::string_view type,
                             std::size_t count) {
   const std::size_t v = view(quantise(values, component_type, 1.0f));
-  return add_accessor(Json{{"bufferView", v},
-                           {"componentType", component_type},
-                           {"normalized", true},
-                           {"count", count},
-                           {"type", type}});
+  return add_accessor(Json{
+      {"bufferView", v}, {"componentType", component_type}, {"normalized", true}, {"count", count}, {"type", type}});
 }
 
 std::size_t Bin::sparse_vec3(std::size_t n, std::span<const Delta> list) {
@@ -149,8 +136,8 @@ std::size_t Bin::sparse_vec3(std::size_t n, std::span<const Delta> list) {
     }
   }
   const std::size_t value_view = end_view(start);
-  accessor["min"] = {number(lo[0]), number(lo[1]), number(lo[2])};
-  accessor["max"] = {number(hi[0]), number(hi[1]), number(hi[2])};
+  accessor["min"] = {json_number(lo[0]), json_number(lo[1]), json_number(lo[2])};
+  accessor["max"] = {json_number(hi[0]), json_number(hi[1]), json_number(hi[2])};
   accessor["sparse"] = {{"count", list.size()},
                         {"indices", {{"bufferView", index_view}, {"componentType", kUnsignedInt}}},
                         {"values", {{"bufferView", value_view}}}};

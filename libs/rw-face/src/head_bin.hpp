@@ -13,6 +13,19 @@
 
 namespace rw_face::head_asset {
 
+// A single-precision value widened to double, so that its JSON text is the
+// shortest that gives the float back.
+inline util::Json json_number(float f) { return static_cast<double>(f); }
+
+// Little-endian words appended to a byte list.
+inline void put_u16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
 // A vertex and its three delta components.
 using Delta = std::pair<std::uint32_t, std::array<float, 3>>;
 
@@ -34,8 +47,7 @@ struct Bin {
   // Float deltas of n vertices, listing the given vertices only.
   std::size_t sparse_vec3(std::size_t n, std::span<const Delta> list);
   // Quantised deltas of n vertices, listing the given vertices only.
-  std::size_t sparse_vec3_packed(std::size_t n, std::span<const Delta> list, std::uint32_t component_type,
-                                 float range);
+  std::size_t sparse_vec3_packed(std::size_t n, std::span<const Delta> list, std::uint32_t component_type, float range);
 
  private:
   std::size_t start_view();

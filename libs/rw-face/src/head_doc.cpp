@@ -217,8 +217,8 @@ rw_core::Status Doc::floats_into(std::uint64_t index, std::size_t width, std::ui
     RW_TRY_ASSIGN(const std::uint64_t index_type, required(*indices, "componentType", "sparse index type"));
     RW_TRY_ASSIGN(const View index_view, view(index_view_at));
     std::vector<std::uint32_t> at(*sparse_count);
-    RW_TRY(read_uints(index_view.bytes, u_of(member(indices, "byteOffset")).value_or(0), std::nullopt, index_type,
-                      1, *sparse_count, at.data()));
+    RW_TRY(read_uints(index_view.bytes, u_of(member(indices, "byteOffset")).value_or(0), std::nullopt, index_type, 1,
+                      *sparse_count, at.data()));
 
     RW_TRY_ASSIGN(const std::uint64_t value_view_at, required(*sparse_values, "bufferView", "view"));
     RW_TRY_ASSIGN(const View value_view, view(value_view_at));

@@ -43,7 +43,7 @@ struct Doc {
   rw_core::Status scaled_floats(std::uint64_t accessor, float range, std::vector<float>& values) const;
   // width × count values of an integer accessor of at most `most` elements.
   rw_core::Result<std::vector<std::uint32_t>> uints(std::uint64_t accessor, std::size_t width,
-                                                   std::uint64_t most) const;
+                                                    std::uint64_t most) const;
 };
 
 // The component count of an accessor's `type`.

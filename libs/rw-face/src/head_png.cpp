@@ -151,8 +151,8 @@ bool write_picture(Codec* codec, png_uint_32 width, png_uint_32 height, png_byte
   // A quick zlib level: against the default it costs a few per cent of size on
   // face textures and saves three quarters of the time.
   png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -178,8 +178,8 @@ rw_core::Result<HeadTexture> decode_png(std::span<const std::uint8_t> png) {
     return bad("texture " + std::to_string(h.width) + " x " + std::to_string(h.height) + " out of bounds");
 
   // The decoded size, each row rounded up to whole bytes.
-  const std::uint64_t bits = std::uint64_t{h.width} * static_cast<std::uint64_t>(h.channels) *
-                             static_cast<std::uint64_t>(h.bit_depth);
+  const std::uint64_t bits =
+      std::uint64_t{h.width} * static_cast<std::uint64_t>(h.channels) * static_cast<std::uint64_t>(h.bit_depth);
   const std::uint64_t row_size = (bits + 7) / 8;
   if (row_size > std::numeric_limits<std::uint64_t>::max() / h.height) return bad("png too large");
   const std::uint64_t size = row_size * h.height;
@@ -222,9 +222,8 @@ rw_core::Result<std::vector<std::uint8_t>> encode_png(const HeadTexture& texture
   Codec codec;
   const std::uint64_t needed = std::uint64_t{texture.width} * texture.height * 4;
   if (texture.rgba.size() < needed) {
-    return bad("png: " + std::to_string(texture.width) + " x " + std::to_string(texture.height) +
-               " pixels need " + std::to_string(needed) + " bytes, the picture holds " +
-               std::to_string(texture.rgba.size()));
+    return bad("png: " + std::to_string(texture.width) + " x " + std::to_string(texture.height) + " pixels need " +
+               std::to_string(needed) + " bytes, the picture holds " + std::to_string(texture.rgba.size()));
   }
   std::vector<std::uint8_t> out;
   codec.output = &out;

@@ -103,7 +103,8 @@ Result<Hide> parse_hide(const Json& block) {
     out.ranges.push_back(r);
   }
   const auto host_triangles = u_of(member(hide, "host_triangles"));
-  if (host_triangles && *host_triangles <= 0xFFFFFFFFu) out.host_triangles = static_cast<std::uint32_t>(*host_triangles);
+  if (host_triangles && *host_triangles <= 0xFFFFFFFFu)
+    out.host_triangles = static_cast<std::uint32_t>(*host_triangles);
   return Hide{std::move(out)};
 }
 
@@ -154,8 +155,8 @@ struct Reader {
     for (const Json& entry : names) {
       const std::string name = entry.is_string() ? entry.get<std::string>() : std::string();
       const auto shape = synth::shape_index(name);
-      if (!shape && std::find(asset.skipped_targets.begin(), asset.skipped_targets.end(), name) ==
-                        asset.skipped_targets.end()) {
+      if (!shape &&
+          std::find(asset.skipped_targets.begin(), asset.skipped_targets.end(), name) == asset.skipped_targets.end()) {
         asset.skipped_targets.push_back(name);
         const std::string line = "face head: target '" + name + "' is not a known shape; skipped\n";
         std::fwrite(line.data(), 1, line.size(), stderr);

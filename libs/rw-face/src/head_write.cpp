@@ -15,23 +15,11 @@ using util::Json;
 
 constexpr std::string_view kGenerator = "rw-face head_asset (Emberlane FACE-02-20)";
 
-Json number(float f) { return static_cast<double>(f); }
-
-std::vector<float> flat(std::span<const std::array<float, 3>> v) {
+// The components of every element, one after the other.
+template <std::size_t N>
+std::vector<float> flat(const std::vector<std::array<float, N>>& v) {
   std::vector<float> out;
-  out.reserve(3 * v.size());
-  for (const auto& a : v) out.insert(out.end(), a.begin(), a.end());
-  return out;
-}
-std::vector<float> flat(std::span<const std::array<float, 2>> v) {
-  std::vector<float> out;
-  out.reserve(2 * v.size());
-  for (const auto& a : v) out.insert(out.end(), a.begin(), a.end());
-  return out;
-}
-std::vector<float> flat(std::span<const std::array<float, 4>> v) {
-  std::vector<float> out;
-  out.reserve(4 * v.size());
+  out.reserve(N * v.size());
   for (const auto& a : v) out.insert(out.end(), a.begin(), a.end());
   return out;
 }
@@ -41,7 +29,8 @@ bool nonzero(const std::array<float, 3>& d) { return d[0] != 0 || d[1] != 0 || d
 Json material(const HeadPrimitive& p) {
   const std::string label(p.part.label());
   Json pbr{{"baseColorFactor",
-            {number(p.base_color[0]), number(p.base_color[1]), number(p.base_color[2]), number(p.base_color[3])}},
+            {json_number(p.base_color[0]), json_number(p.base_color[1]), json_number(p.base_color[2]),
+             json_number(p.base_color[3])}},
            {"metallicFactor", 0.0}};
   if (p.base_color_texture) pbr["baseColorTexture"] = {{"index", *p.base_color_texture}};
   Json m{{"name", label}, {"pbrMetallicRoughness", std::move(pbr)}, {"extras", {{"rw_part", label}}}};
@@ -64,8 +53,7 @@ Json primitive(Bin& bin, const HeadAsset& asset, const HeadPrimitive& p, std::si
   std::uint32_t index_type = kUnsignedInt;
   if (packing.packed) {
     attributes["NORMAL"] = bin.normalised(flat(p.normals), kSignedByte, "VEC3", n);
-    attributes["JOINTS_0"] =
-        bin.uints(joints, asset.joints.size() <= 256 ? kUnsignedByte : kUnsignedShort, "VEC4", n);
+    attributes["JOINTS_0"] = bin.uints(joints, asset.joints.size() <= 256 ? kUnsignedByte : kUnsignedShort, "VEC4", n);
     attributes["WEIGHTS_0"] = bin.normalised(flat(p.weights), kUnsignedShort, "VEC4", n);
     if (n <= 0xFFFF) index_type = kUnsignedShort;
   } else {
@@ -100,17 +88,13 @@ Json primitive(Bin& bin, const HeadAsset& asset, const HeadPrimitive& p, std::si
 }
 
 Json hide_json(const Hide& hide) {
-  if (const auto* w = std::get_if<Hide::HeadWeightMin>(&hide.form)) return {{"head_weight_min", number(w->value)}};
+  if (const auto* w = std::get_if<Hide::HeadWeightMin>(&hide.form)) return {{"head_weight_min", json_number(w->value)}};
   const auto& t = std::get<Hide::Triangles>(hide.form);
   Json ranges = Json::array();
   for (const auto& r : t.ranges) ranges.push_back({r[0], r[1], r[2]});
   Json out{{"triangles", std::move(ranges)}};
   if (t.host_triangles) out["host_triangles"] = *t.host_triangles;
   return out;
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 }  // namespace
@@ -142,8 +126,8 @@ rw_core::Result<std::vector<std::uint8_t>> write(const HeadAsset& asset, const P
 
   Json block{{"host", asset.host}, {"version", packing.packed ? 2 : 1}, {"hide", hide_json(asset.hide)}};
   if (packing.packed)
-    block["quantized"] = {{"position_delta", number(packing.position_range)},
-                          {"normal_delta", number(packing.normal_range)}};
+    block["quantized"] = {{"position_delta", json_number(packing.position_range)},
+                          {"normal_delta", json_number(packing.normal_range)}};
 
   Json root;
   root["asset"] = {{"version", "2.0"}, {"generator", kGenerator}, {"extras", {{"rw_face_head", std::move(block)}}}};

@@ -6,18 +6,16 @@
 namespace rw_face::synth {
 
 const std::array<std::string_view, kShapeCount> kShapeNames = {
-    "browDown_L",       "browDown_R",       "browInnerUp_L",    "browInnerUp_R",    "browOuterUp_L",
-    "browOuterUp_R",    "cheekPuff_L",      "cheekPuff_R",      "cheekRaiser_L",    "cheekRaiser_R",
-    "cheekSquint_L",    "cheekSquint_R",    "eyeBlink_L",       "eyeBlink_R",       "eyeLookDown_L",
-    "eyeLookDown_R",    "eyeLookIn_L",      "eyeLookIn_R",      "eyeLookOut_L",     "eyeLookOut_R",
-    "eyeLookUp_L",      "eyeLookUp_R",      "eyeSquint_L",      "eyeSquint_R",      "eyeWide_L",
-    "eyeWide_R",        "jawForward",       "jawLeft",          "jawOpen",          "jawRight",
-    "mouthClose",       "mouthDimple_L",    "mouthDimple_R",    "mouthFrown_L",     "mouthFrown_R",
-    "mouthFunnel",      "mouthLeft",        "mouthLowerDown_L", "mouthLowerDown_R", "mouthPress_L",
-    "mouthPress_R",     "mouthPucker",      "mouthRight",       "mouthRollLower",   "mouthRollUpper",
-    "mouthShrugLower",  "mouthShrugUpper",  "mouthSmile_L",     "mouthSmile_R",     "mouthStretch_L",
-    "mouthStretch_R",   "mouthUpperUp_L",   "mouthUpperUp_R",   "noseSneer_L",      "noseSneer_R",
-    "tongueTipUp",      "tongueTipOut",     "tongueBackUp",     "tongueOut",
+    "browDown_L",   "browDown_R",       "browInnerUp_L",    "browInnerUp_R",   "browOuterUp_L",   "browOuterUp_R",
+    "cheekPuff_L",  "cheekPuff_R",      "cheekRaiser_L",    "cheekRaiser_R",   "cheekSquint_L",   "cheekSquint_R",
+    "eyeBlink_L",   "eyeBlink_R",       "eyeLookDown_L",    "eyeLookDown_R",   "eyeLookIn_L",     "eyeLookIn_R",
+    "eyeLookOut_L", "eyeLookOut_R",     "eyeLookUp_L",      "eyeLookUp_R",     "eyeSquint_L",     "eyeSquint_R",
+    "eyeWide_L",    "eyeWide_R",        "jawForward",       "jawLeft",         "jawOpen",         "jawRight",
+    "mouthClose",   "mouthDimple_L",    "mouthDimple_R",    "mouthFrown_L",    "mouthFrown_R",    "mouthFunnel",
+    "mouthLeft",    "mouthLowerDown_L", "mouthLowerDown_R", "mouthPress_L",    "mouthPress_R",    "mouthPucker",
+    "mouthRight",   "mouthRollLower",   "mouthRollUpper",   "mouthShrugLower", "mouthShrugUpper", "mouthSmile_L",
+    "mouthSmile_R", "mouthStretch_L",   "mouthStretch_R",   "mouthUpperUp_L",  "mouthUpperUp_R",  "noseSneer_L",
+    "noseSneer_R",  "tongueTipUp",      "tongueTipOut",     "tongueBackUp",    "tongueOut",
 };
 
 std::optional<std::size_t> shape_index(std::string_view name) {

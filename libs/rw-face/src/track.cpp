@@ -10,8 +10,6 @@ constexpr std::array<std::string_view, Class::count> kLabels = {
 };
 }  // namespace
 
-std::string_view Class::label() const {
-  return value < kLabels.size() ? kLabels[value] : std::string_view();
-}
+std::string_view Class::label() const { return value < kLabels.size() ? kLabels[value] : std::string_view(); }
 
 }  // namespace rw_face::track

@@ -64,7 +64,8 @@ inline HeadAsset head() {
   a.inverse_binds[1][12] = -0.5f;
   auto skin = primitive(PartKind::Skin, 6);
   skin.base_color = {0.5f, 0.25f, 1.0f, 1.0f};
-  skin.targets.push_back({28, {{1, {0.0f, -0.02f, 0.01f}, {0.0f, 0.0f, 0.0f}}, {4, {0.001f, 0.0f, 0.0f}, {0.1f, 0.0f, -0.05f}}}});
+  skin.targets.push_back(
+      {28, {{1, {0.0f, -0.02f, 0.01f}, {0.0f, 0.0f, 0.0f}}, {4, {0.001f, 0.0f, 0.0f}, {0.1f, 0.0f, -0.05f}}}});
   skin.targets.push_back({58, {{2, {0.0f, 0.0f, 0.03f}, {0.0f, 0.0f, 0.0f}}}});
   auto teeth = primitive(PartKind::Teeth, 4);
   teeth.targets.push_back({28, {{3, {0.0f, -0.015f, 0.0f}, {0.0f, 0.2f, 0.0f}}}});
@@ -82,14 +83,16 @@ struct File {
   fixture::Bytes bin;
 
   File() {
-    root = {{"asset", {{"version", "2.0"},
-                       {"extras", {{"rw_face_head", {{"version", 1}, {"host", "hd_head"}, {"hide", {{"head_weight_min", 0.5}}}}}}}}},
-            {"nodes", {{{"name", "Head"}}, {{"name", "hd_head_face"}, {"mesh", 0}, {"skin", 0}}}},
-            {"skins", {{{"joints", {0}}}}},
-            {"materials", {{{"extras", {{"rw_part", "skin"}}}}}},
-            {"meshes", {{{"primitives", json::array()}}}},
-            {"accessors", json::array()},
-            {"bufferViews", json::array()}};
+    root = {
+        {"asset",
+         {{"version", "2.0"},
+          {"extras", {{"rw_face_head", {{"version", 1}, {"host", "hd_head"}, {"hide", {{"head_weight_min", 0.5}}}}}}}}},
+        {"nodes", {{{"name", "Head"}}, {{"name", "hd_head_face"}, {"mesh", 0}, {"skin", 0}}}},
+        {"skins", {{{"joints", {0}}}}},
+        {"materials", {{{"extras", {{"rw_part", "skin"}}}}}},
+        {"meshes", {{{"primitives", json::array()}}}},
+        {"accessors", json::array()},
+        {"bufferViews", json::array()}};
     json p = {{"attributes",
                {{"POSITION", floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3")},
                 {"NORMAL", floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3")},
@@ -125,15 +128,19 @@ struct File {
   std::size_t floats(const std::vector<float>& values, const std::string& type) {
     fixture::Bytes b;
     for (float f : values) b.f32(f);
-    return add({{"bufferView", view(b.v)}, {"componentType", 5126}, {"count", values.size() / width(type)}, {"type", type}});
+    return add(
+        {{"bufferView", view(b.v)}, {"componentType", 5126}, {"count", values.size() / width(type)}, {"type", type}});
   }
   // Integers stored with the component type's width (5120..5125).
   static std::vector<std::uint8_t> ints(const std::vector<std::int64_t>& values, int component_type) {
     fixture::Bytes b;
     for (auto v : values) {
-      if (component_type == 5120 || component_type == 5121) b.u8(static_cast<std::uint8_t>(v));
-      else if (component_type == 5122 || component_type == 5123) b.u16(static_cast<std::uint16_t>(v));
-      else b.u32(static_cast<std::uint32_t>(v));
+      if (component_type == 5120 || component_type == 5121)
+        b.u8(static_cast<std::uint8_t>(v));
+      else if (component_type == 5122 || component_type == 5123)
+        b.u16(static_cast<std::uint16_t>(v));
+      else
+        b.u32(static_cast<std::uint32_t>(v));
     }
     return b.v;
   }

@@ -86,32 +86,76 @@ std::vector<Case> document_cases() {
       {"version 3 (this reader knows 1 and 2)", [](File& f) { f.block()["version"] = 3; }},
       {"quantized.position_delta missing", [](File& f) { f.block()["version"] = 2; }},
       {"quantized.position_delta missing",
-       [](File& f) { f.block()["version"] = 2; f.block()["quantized"] = {{"position_delta", "1"}, {"normal_delta", 1}}; }},
+       [](File& f) {
+         f.block()["version"] = 2;
+         f.block()["quantized"] = {{"position_delta", "1"}, {"normal_delta", 1}};
+       }},
       {"quantized.normal_delta missing",
-       [](File& f) { f.block()["version"] = 2; f.block()["quantized"] = {{"position_delta", 1}}; }},
+       [](File& f) {
+         f.block()["version"] = 2;
+         f.block()["quantized"] = {{"position_delta", 1}};
+       }},
       {"quantized.position_delta 1000.5 out of range",
-       [](File& f) { f.block()["version"] = 2; f.block()["quantized"] = {{"position_delta", 1000.5}, {"normal_delta", 1}}; }},
+       [](File& f) {
+         f.block()["version"] = 2;
+         f.block()["quantized"] = {{"position_delta", 1000.5}, {"normal_delta", 1}};
+       }},
       {"quantized.position_delta 0 out of range",
-       [](File& f) { f.block()["version"] = 2; f.block()["quantized"] = {{"position_delta", 0}, {"normal_delta", 1}}; }},
+       [](File& f) {
+         f.block()["version"] = 2;
+         f.block()["quantized"] = {{"position_delta", 0}, {"normal_delta", 1}};
+       }},
       {"quantized.normal_delta -0.25 out of range",
-       [](File& f) { f.block()["version"] = 2; f.block()["quantized"] = {{"position_delta", 1}, {"normal_delta", -0.25}}; }},
+       [](File& f) {
+         f.block()["version"] = 2;
+         f.block()["quantized"] = {{"position_delta", 1}, {"normal_delta", -0.25}};
+       }},
       {"host missing", [](File& f) { f.block()["host"] = ""; }},
       {"host missing", [](File& f) { f.block()["host"] = std::string(256, 'h'); }},
       {"host missing", [](File& f) { f.block().erase("host"); }},
       {"rw_face_head.hide missing", [](File& f) { f.block().erase("hide"); }},
-      {"head_weight_min out of (0, 1]", [](File& f) { f.block()["hide"] = {{"head_weight_min", 0}}; }},
-      {"head_weight_min out of (0, 1]", [](File& f) { f.block()["hide"] = {{"head_weight_min", 1.0000001}}; }},
+      {"head_weight_min out of (0, 1]",
+       [](File& f) {
+         f.block()["hide"] = {{"head_weight_min", 0}};
+       }},
+      {"head_weight_min out of (0, 1]",
+       [](File& f) {
+         f.block()["hide"] = {{"head_weight_min", 1.0000001}};
+       }},
       // Far below the smallest single-precision value: 0 once converted.
-      {"head_weight_min out of (0, 1]", [](File& f) { f.block()["hide"] = {{"head_weight_min", 1e-60}}; }},
+      {"head_weight_min out of (0, 1]",
+       [](File& f) {
+         f.block()["hide"] = {{"head_weight_min", 1e-60}};
+       }},
       {"hide needs head_weight_min or triangles", [](File& f) { f.block()["hide"] = json::object(); }},
-      {"hide needs head_weight_min or triangles", [](File& f) { f.block()["hide"] = {{"triangles", {{"a", 1}}}}; }},
+      {"hide needs head_weight_min or triangles",
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", {{"a", 1}}}};
+       }},
       {"too many hide ranges",
-       [](File& f) { f.block()["hide"] = {{"triangles", json(std::vector<std::vector<int>>(65537, {0, 0, 1}))}}; }},
-      {"hide range", [](File& f) { f.block()["hide"] = {{"triangles", {{0, 1, 2}, 5}}}; }},
-      {"hide range must be [submesh, first, count]", [](File& f) { f.block()["hide"] = {{"triangles", {{0, 1}}}}; }},
-      {"hide range entry", [](File& f) { f.block()["hide"] = {{"triangles", {{0, 1, -1}}}}; }},
-      {"hide range entry", [](File& f) { f.block()["hide"] = {{"triangles", {{0, 4294967296ull, 1}}}}; }},
-      {"hide range entry", [](File& f) { f.block()["hide"] = {{"triangles", {{0, 1.0, 1}}}}; }},
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", json(std::vector<std::vector<int>>(65537, {0, 0, 1}))}};
+       }},
+      {"hide range",
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", {{0, 1, 2}, 5}}};
+       }},
+      {"hide range must be [submesh, first, count]",
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", {{0, 1}}}};
+       }},
+      {"hide range entry",
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", {{0, 1, -1}}}};
+       }},
+      {"hide range entry",
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", {{0, 4294967296ull, 1}}}};
+       }},
+      {"hide range entry",
+       [](File& f) {
+         f.block()["hide"] = {{"triangles", {{0, 1.0, 1}}}};
+       }},
       {"0 skins (one expected)", [](File& f) { f.root.erase("skins"); }},
       {"2 skins (one expected)", [](File& f) { f.root["skins"].push_back(f.root["skins"][0]); }},
       {"skin joints", [](File& f) { f.root["skins"][0].erase("joints"); }},
@@ -128,10 +172,18 @@ std::vector<Case> document_cases() {
        }},
       {"one inverse bind matrix per joint",
        [](File& f) { f.root["skins"][0]["inverseBindMatrices"] = f.floats(std::vector<float>(32, 0.0f), "MAT4"); }},
-      {"too many images", [](File& f) { f.root["images"] = std::vector<json>(33, {{"bufferView", 0}}); }},
+      {"too many images",
+       [](File& f) {
+         f.root["images"] = std::vector<json>(33, {{"bufferView", 0}});
+       }},
       {"only PNG images are read",
-       [](File& f) { f.root["images"] = {{{"bufferView", 0}, {"mimeType", "image/jpeg"}}}; }},
-      {"image without a bufferView", [](File& f) { f.root["images"] = {{{"mimeType", "image/png"}}}; }},
+       [](File& f) {
+         f.root["images"] = {{{"bufferView", 0}, {"mimeType", "image/jpeg"}}};
+       }},
+      {"image without a bufferView",
+       [](File& f) {
+         f.root["images"] = {{{"mimeType", "image/png"}}};
+       }},
       {"texture 8193 x 1 out of bounds",
        [](File& f) {
          const auto v = f.view(head_files::png(8193, 1, 8, 0, {std::vector<std::uint8_t>(8193, 9)}));
@@ -167,16 +219,32 @@ std::vector<Case> document_cases() {
          p.erase("indices");
          f.primitives() = {p, p};
        }},
-      {"attribute counts differ", [](File& f) { f.attr("NORMAL") = f.floats({0, 0, 1, 0, 0, 1}, "VEC3"); }},
-      {"attribute counts differ", [](File& f) { f.attr("TEXCOORD_0") = f.floats({0, 0}, "VEC2"); }},
+      {"attribute counts differ",
+       [](File& f) {
+         f.attr("NORMAL") = f.floats({0, 0, 1, 0, 0, 1}, "VEC3");
+       }},
+      {"attribute counts differ",
+       [](File& f) {
+         f.attr("TEXCOORD_0") = f.floats({0, 0}, "VEC2");
+       }},
       {"attribute counts differ", [](File& f) { f.attr("WEIGHTS_0") = f.floats(std::vector<float>(8, 0.5f), "VEC4"); }},
       {"a joint index outside the skin",
-       [](File& f) { f.attr("JOINTS_0") = f.uints({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 5121, "VEC4");
-                     f.attr("WEIGHTS_0") = f.floats({1, 0, 0, 0, 1, 0, 0, 0, 0.5, 0.5, 0, 0}, "VEC4"); }},
-      {"index count is not a multiple of 3", [](File& f) { f.prim()["indices"] = f.uints({0, 1, 2, 0}, 5125, "SCALAR"); }},
-      {"an index outside the primitive", [](File& f) { f.prim()["indices"] = f.uints({0, 1, 3}, 5125, "SCALAR"); }},
+       [](File& f) {
+         f.attr("JOINTS_0") = f.uints({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 5121, "VEC4");
+         f.attr("WEIGHTS_0") = f.floats({1, 0, 0, 0, 1, 0, 0, 0, 0.5, 0.5, 0, 0}, "VEC4");
+       }},
+      {"index count is not a multiple of 3",
+       [](File& f) {
+         f.prim()["indices"] = f.uints({0, 1, 2, 0}, 5125, "SCALAR");
+       }},
+      {"an index outside the primitive",
+       [](File& f) {
+         f.prim()["indices"] = f.uints({0, 1, 3}, 5125, "SCALAR");
+       }},
       {"too many targets",
-       [](File& f) { f.prim()["targets"] = std::vector<json>(129, {{"POSITION", kPosition}}); }},
+       [](File& f) {
+         f.prim()["targets"] = std::vector<json>(129, {{"POSITION", kPosition}});
+       }},
       {"target count differs from the primitive's",
        [](File& f) {
          f.root["meshes"][0]["extras"]["targetNames"] = {"jawOpen"};
@@ -200,37 +268,68 @@ std::vector<Case> document_cases() {
       {"accessor type", [](File& f) { f.accessor(kNormal)["type"] = "vec3"; }},
       {"accessor 1 has 2 components, 3 expected", [](File& f) { f.accessor(kNormal)["type"] = "VEC2"; }},
       {"accessor 5 holds a non-finite value",
-       [](File& f) { f.attr("NORMAL") = f.floats({0, 0, 1, 0, std::nanf(""), 1, 0, 0, 1}, "VEC3"); }},
+       [](File& f) {
+         f.attr("NORMAL") = f.floats({0, 0, 1, 0, std::nanf(""), 1, 0, 0, 1}, "VEC3");
+       }},
       {"accessor 5 holds a non-finite value",
-       [](File& f) { f.attr("NORMAL") = f.floats({0, 0, 1, 0, 0, 1, INFINITY, 0, 1}, "VEC3"); }},
+       [](File& f) {
+         f.attr("NORMAL") = f.floats({0, 0, 1, 0, 0, 1, INFINITY, 0, 1}, "VEC3");
+       }},
       {"component type", [](File& f) { f.accessor(kPosition)["componentType"] = 5124; }},
       {"component type for floats", [](File& f) { f.accessor(kPosition)["componentType"] = 5125; }},
       {"accessor outside its view", [](File& f) { f.accessor(kPosition)["byteOffset"] = 4; }},
       {"stride", [](File& f) { f.root["bufferViews"][0]["byteStride"] = std::uint64_t{1} << 63; }},
-      {"accessor size", [](File& f) { f.accessor(kPosition)["byteOffset"] = std::numeric_limits<std::uint64_t>::max() - 20; }},
+      {"accessor size",
+       [](File& f) { f.accessor(kPosition)["byteOffset"] = std::numeric_limits<std::uint64_t>::max() - 20; }},
       // Sparse float data.
       {"sparse count", [](File& f) { f.accessor(kNormal)["sparse"] = json::object(); }},
-      {"sparse count over the accessor's", [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 4}}; }},
-      {"sparse indices", [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 1}}; }},
-      {"sparse values", [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"bufferView", 0}}}}; }},
+      {"sparse count over the accessor's",
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {{"count", 4}};
+       }},
+      {"sparse indices",
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {{"count", 1}};
+       }},
+      {"sparse values",
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"bufferView", 0}}}};
+       }},
       {"view",
-       [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"componentType", 5121}}}, {"values", {{"bufferView", 0}}}}; }},
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {
+             {"count", 1}, {"indices", {{"componentType", 5121}}}, {"values", {{"bufferView", 0}}}};
+       }},
       {"sparse index type",
-       [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"bufferView", 0}}}, {"values", {{"bufferView", 0}}}}; }},
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {
+             {"count", 1}, {"indices", {{"bufferView", 0}}}, {"values", {{"bufferView", 0}}}};
+       }},
       {"view",
-       [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"bufferView", 0}, {"componentType", 5121}}}, {"values", {{"byteOffset", 0}}}}; }},
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {
+             {"count", 1}, {"indices", {{"bufferView", 0}, {"componentType", 5121}}}, {"values", {{"byteOffset", 0}}}};
+       }},
       {"integer component type",
-       [](File& f) { f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"bufferView", 0}, {"componentType", 5122}}}, {"values", {{"bufferView", 0}}}}; }},
+       [](File& f) {
+         f.accessor(kNormal)["sparse"] = {
+             {"count", 1}, {"indices", {{"bufferView", 0}, {"componentType", 5122}}}, {"values", {{"bufferView", 0}}}};
+       }},
       {"sparse index outside the accessor",
        [](File& f) {
          const auto at = f.view(File::ints({3}, 5121));
          const auto values = f.view(std::vector<std::uint8_t>(12, 0));
-         f.accessor(kNormal)["sparse"] = {{"count", 1}, {"indices", {{"bufferView", at}, {"componentType", 5121}}}, {"values", {{"bufferView", values}}}};
+         f.accessor(kNormal)["sparse"] = {{"count", 1},
+                                          {"indices", {{"bufferView", at}, {"componentType", 5121}}},
+                                          {"values", {{"bufferView", values}}}};
        }},
       // Integer accessors.
       {"integer accessor shape", [](File& f) { f.accessor(kJoints)["type"] = "VEC3"; }},
       {"accessor type", [](File& f) { f.accessor(kJoints).erase("type"); }},
-      {"sparse integer accessors are not read", [](File& f) { f.accessor(kJoints)["sparse"] = {{"count", 0}}; }},
+      {"sparse integer accessors are not read",
+       [](File& f) {
+         f.accessor(kJoints)["sparse"] = {{"count", 0}};
+       }},
       {"componentType", [](File& f) { f.accessor(kIndices)["componentType"] = 5125.0; }},
       {"integer accessor without a view", [](File& f) { f.accessor(kIndices).erase("bufferView"); }},
       {"integer component type", [](File& f) { f.accessor(kJoints)["componentType"] = 5120; }},
@@ -391,7 +490,8 @@ TEST(HeadRead, IndicesAndOptionalAttributes) {
   File g;
   g.prim()["mode"] = 4;
   g.attr("TEXCOORD_0") = g.floats({0.5f, 0.25f, 1, 1, 0, 0}, "VEC2");
-  EXPECT_EQ(read_ok(g.bytes()).primitives.at(0).uvs, (std::vector<std::array<float, 2>>{{0.5f, 0.25f}, {1, 1}, {0, 0}}));
+  EXPECT_EQ(read_ok(g.bytes()).primitives.at(0).uvs,
+            (std::vector<std::array<float, 2>>{{0.5f, 0.25f}, {1, 1}, {0, 0}}));
 }
 
 TEST(HeadRead, StrideCountsOnlyWhenWiderThanAnElement) {
@@ -472,7 +572,8 @@ TEST(HeadRead, MaterialColourAndTextures) {
   File f;
   const auto png = head_files::png(2, 1, 8, 2, {{1, 2, 3, 4, 5, 6}});
   const auto v = f.view(png);
-  f.root["images"] = {{{"bufferView", v}, {"mimeType", "image/png"}}, {{"bufferView", v}}, {{"bufferView", v}, {"mimeType", 5}}};
+  f.root["images"] = {
+      {{"bufferView", v}, {"mimeType", "image/png"}}, {{"bufferView", v}}, {{"bufferView", v}, {"mimeType", 5}}};
   f.root["textures"] = {{{"source", 2}}, {{"source", 5}}, {{"source", 1.0}}};
   auto& m = f.root["materials"][0];
   m["pbrMetallicRoughness"] = {{"baseColorFactor", {0.5, "x"}}, {"baseColorTexture", {{"index", 0}}}};
@@ -551,11 +652,14 @@ TEST(HeadRead, SparseDeltasRepeatedIndicesTakeTheLaterValues) {
   json sparse = {{"count", 3},
                  {"indices", {{"bufferView", indices}, {"componentType", 5123}}},
                  {"values", {{"bufferView", f.view(values.v)}}}};
-  f.prim()["targets"][0]["POSITION"] = f.add({{"componentType", 5126}, {"count", 3}, {"type", "VEC3"}, {"sparse", sparse}});
+  f.prim()["targets"][0]["POSITION"] =
+      f.add({{"componentType", 5126}, {"count", 3}, {"type", "VEC3"}, {"sparse", sparse}});
   // Sparse data over a base view: the base values stay where no index points.
-  f.prim()["targets"][0]["NORMAL"] =
-      f.add({{"bufferView", f.view(std::vector<std::uint8_t>(36, 0))}, {"componentType", 5126}, {"count", 3},
-             {"type", "VEC3"}, {"sparse", sparse}});
+  f.prim()["targets"][0]["NORMAL"] = f.add({{"bufferView", f.view(std::vector<std::uint8_t>(36, 0))},
+                                            {"componentType", 5126},
+                                            {"count", 3},
+                                            {"type", "VEC3"},
+                                            {"sparse", sparse}});
   const auto t = read_ok(f.bytes()).primitives.at(0).targets.at(0);
   EXPECT_EQ(t.deltas, (std::vector<rw_face::head_asset::TargetDelta>{
                           {0, {0.5f, 0, 0}, {0.5f, 0, 0}}, {2, {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}}}));
@@ -581,7 +685,8 @@ TEST(HeadRead, DeltaRangesScaleIntegerDeltasOfVersion2Only) {
   File f = targets_file({"jawOpen"}, 1);
   f.block()["version"] = 2;
   f.block()["quantized"] = {{"position_delta", 0.2}, {"normal_delta", 4}};
-  EXPECT_EQ(read_ok(f.bytes()).primitives.at(0).targets.at(0).deltas.at(0).position, (std::array<float, 3>{0, 0, 0.5f}));
+  EXPECT_EQ(read_ok(f.bytes()).primitives.at(0).targets.at(0).deltas.at(0).position,
+            (std::array<float, 3>{0, 0, 0.5f}));
 }
 
 // ---- joints of the host ----
@@ -622,7 +727,9 @@ TEST(HeadPng, EveryColourTypeBecomesRgba) {
       {"palette 2-bit", png(2, 1, 2, 3, {{0b01000000}}, {1, 2, 3, 4, 5, 6}), {4, 5, 6, 255, 1, 2, 3, 255}},
       {"grey with transparent value", png(2, 1, 8, 0, {{5, 6}}, {}, {0, 6}), {5, 5, 5, 255, 6, 6, 6, 0}},
       // Passes of a 2 x 2 picture: (0, 0); (1, 0); then the whole second row.
-      {"interlaced", png(2, 2, 8, 0, {{1}, {2}, {3, 4}}, {}, {}, true), {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}},
+      {"interlaced",
+       png(2, 2, 8, 0, {{1}, {2}, {3, 4}}, {}, {}, true),
+       {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}},
   };
   for (const auto& c : cases) {
     auto t = decode_png(c.file);

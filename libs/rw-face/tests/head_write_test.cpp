@@ -63,7 +63,8 @@ struct Written {
   std::vector<std::uint8_t> view(std::size_t v) const {
     const json& view = doc["bufferViews"][v];
     const std::size_t offset = view["byteOffset"], length = view["byteLength"];
-    return {bin.begin() + static_cast<std::ptrdiff_t>(offset), bin.begin() + static_cast<std::ptrdiff_t>(offset + length)};
+    return {bin.begin() + static_cast<std::ptrdiff_t>(offset),
+            bin.begin() + static_cast<std::ptrdiff_t>(offset + length)};
   }
 };
 
@@ -89,9 +90,13 @@ TEST(HeadWrite, PlainDocumentLayout) {
   EXPECT_EQ(w.text.substr(0, w.text.find_last_not_of(' ') + 1), d.dump());
   EXPECT_EQ(d["asset"]["generator"], "rw-face head_asset (Emberlane FACE-02-20)");
   EXPECT_EQ(d["asset"]["version"], "2.0");
-  EXPECT_EQ(d["asset"]["extras"]["rw_face_head"],
-            json::parse(R"({"hide":{"host_triangles":1200,"triangles":[[0,10,20],[2,0,5]]},"host":"hd_dwarf_head","version":1})"));
-  EXPECT_EQ(d["nodes"], json::parse(R"([{"name":"Bip01 Head"},{"name":"Bip01 Neck"},{"mesh":0,"name":"hd_dwarf_head_face","skin":0}])"));
+  EXPECT_EQ(
+      d["asset"]["extras"]["rw_face_head"],
+      json::parse(
+          R"({"hide":{"host_triangles":1200,"triangles":[[0,10,20],[2,0,5]]},"host":"hd_dwarf_head","version":1})"));
+  EXPECT_EQ(
+      d["nodes"],
+      json::parse(R"([{"name":"Bip01 Head"},{"name":"Bip01 Neck"},{"mesh":0,"name":"hd_dwarf_head_face","skin":0}])"));
   EXPECT_EQ(d["scene"], 0);
   EXPECT_EQ(d["scenes"], json::parse(R"([{"nodes":[2]}])"));
   EXPECT_EQ(d["skins"], json::parse(R"([{"inverseBindMatrices":0,"joints":[0,1]}])"));
@@ -240,8 +245,10 @@ TEST(HeadWrite, PackedDocumentLayout) {
   const json& block = w.doc["asset"]["extras"]["rw_face_head"];
   EXPECT_EQ(block["version"], 2);
   // The largest position delta is 0.03 (tongueOut), the largest normal 0.2.
-  EXPECT_EQ(block["quantized"], json({{"normal_delta", static_cast<double>(0.2f)}, {"position_delta", static_cast<double>(0.03f)}}));
-  EXPECT_EQ(w.attribute(0, "NORMAL"), json::parse(R"({"bufferView":3,"componentType":5120,"count":6,"normalized":true,"type":"VEC3"})"));
+  EXPECT_EQ(block["quantized"],
+            json({{"normal_delta", static_cast<double>(0.2f)}, {"position_delta", static_cast<double>(0.03f)}}));
+  EXPECT_EQ(w.attribute(0, "NORMAL"),
+            json::parse(R"({"bufferView":3,"componentType":5120,"count":6,"normalized":true,"type":"VEC3"})"));
   EXPECT_EQ(w.attribute(0, "JOINTS_0")["componentType"], 5121);
   EXPECT_EQ(w.attribute(0, "WEIGHTS_0")["componentType"], 5123);
   EXPECT_EQ(w.attribute(0, "WEIGHTS_0")["normalized"], true);
@@ -280,7 +287,8 @@ TEST(HeadWrite, AllZeroPackedDeltasHaveRangesOfOneAndNoData) {
     for (auto& t : p.targets)
       for (auto& d : t.deltas) d.position = d.normal = {0, -0.0f, 0};
   const Written w = written(write_glb_packed(a));
-  EXPECT_EQ(w.doc["asset"]["extras"]["rw_face_head"]["quantized"], json::parse(R"({"normal_delta":1.0,"position_delta":1.0})"));
+  EXPECT_EQ(w.doc["asset"]["extras"]["rw_face_head"]["quantized"],
+            json::parse(R"({"normal_delta":1.0,"position_delta":1.0})"));
   for (std::size_t p = 0; p < 2; ++p)
     for (std::size_t k = 0; k < 2; ++k)
       for (const char* name : {"POSITION", "NORMAL"}) {

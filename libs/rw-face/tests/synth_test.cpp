@@ -27,8 +27,9 @@ TEST(ShapeList, PositionsByExactName) {
   EXPECT_EQ(shape_index("noseSneer_R"), 54u);
   EXPECT_EQ(shape_index("tongueTipUp"), 55u);
   EXPECT_EQ(shape_index("tongueOut"), 58u);
-  for (const std::string& missing : {std::string(), std::string("JawOpen"), std::string("jawopen"),
-                                    std::string("jawOpen "), std::string("mouthSmile"), std::string("tongueOut\0", 10)})
+  for (const std::string& missing :
+       {std::string(), std::string("JawOpen"), std::string("jawopen"), std::string("jawOpen "),
+        std::string("mouthSmile"), std::string("tongueOut\0", 10)})
     EXPECT_EQ(shape_index(missing), std::nullopt) << missing;
   // Every name finds its own position.
   for (std::size_t i = 0; i < rw_face::synth::kShapeNames.size(); ++i)
@@ -43,16 +44,16 @@ TEST(ShapeList, IdsResolveToTheFixedPositions) {
       ids.eye_blink_l,    ids.eye_blink_r,     ids.eye_look_out_l,  ids.eye_look_out_r,  ids.eye_look_in_l,
       ids.eye_look_in_r,  ids.eye_look_up_l,   ids.eye_look_up_r,   ids.eye_look_down_l, ids.eye_look_down_r,
       ids.mouth_funnel,   ids.mouth_pucker,    ids.jaw_open,        ids.mouth_close};
-  EXPECT_EQ(got, (std::vector<std::size_t>{39, 40, 47, 48, 10, 11, 2, 3, 4, 5, 12, 13, 18, 19, 16, 17, 20, 21, 14,
-                                           15, 35, 41, 28, 30}));
+  EXPECT_EQ(got, (std::vector<std::size_t>{39, 40, 47, 48, 10, 11, 2,  3,  4,  5,  12, 13,
+                                           18, 19, 16, 17, 20, 21, 14, 15, 35, 41, 28, 30}));
 }
 
 TEST(ShapeList, GazeHold) {
   struct Case {
     float x, hold, ease;
   };
-  for (const Case& c : {Case{0.2f, 1, 0}, Case{0.5f, 1, 0}, Case{0.75f, 0.5f, 0.25f}, Case{1, 0, 1}, Case{3, 0, 1},
-                        Case{-2, 1, 0}}) {
+  for (const Case& c :
+       {Case{0.2f, 1, 0}, Case{0.5f, 1, 0}, Case{0.75f, 0.5f, 0.25f}, Case{1, 0, 1}, Case{3, 0, 1}, Case{-2, 1, 0}}) {
     const auto [hold, ease] = rw_face::synth::gaze_hold(c.x);
     EXPECT_FLOAT_EQ(hold, c.hold) << c.x;
     EXPECT_FLOAT_EQ(ease, c.ease) << c.x;
@@ -64,8 +65,8 @@ TEST(ShapeList, GazeHold) {
 TEST(MouthClass, LabelsInOrder) {
   std::vector<std::string> labels;
   for (std::size_t k = 0; k < Class::count; ++k) labels.emplace_back(Class(static_cast<Class::Value>(k)).label());
-  EXPECT_EQ(labels, (std::vector<std::string>{"rest", "MBP", "FV", "TH", "TDN", "L", "SZ", "SH", "KG", "R", "W",
-                                              "AA", "AE", "EH", "IY", "OH", "UW", "ER"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"rest", "MBP", "FV", "TH", "TDN", "L", "SZ", "SH", "KG", "R", "W", "AA",
+                                              "AE", "EH", "IY", "OH", "UW", "ER"}));
   EXPECT_EQ(Class::label(Class::ER), "ER");
 }
 
@@ -79,6 +80,7 @@ struct Row {
 
 // The built-in poses, as the tuning table gives them.
 const std::vector<Row>& table() {
+  // clang-format off
   static const std::vector<Row> rows = {
       {"rest", 0.0f, 0.0f, 80, 100, {{"mouthClose", 0.05f}}},
       {"MBP", 0.0f, 1.0f, 30, 45, {{"mouthClose", 0.9f}, {"mouthPress_L", 0.55f}, {"mouthPress_R", 0.55f}, {"mouthRollLower", 0.15f}, {"mouthShrugUpper", 0.12f}}},
@@ -99,6 +101,7 @@ const std::vector<Row>& table() {
       {"UW", 0.2f, 1.0f, 120, 60, {{"mouthFunnel", 0.4f}, {"mouthPucker", 0.65f}, {"mouthShrugUpper", 0.1f}}},
       {"ER", 0.34f, 0.8f, 90, 70, {{"mouthFunnel", 0.15f}, {"mouthPucker", 0.1f}, {"mouthStretch_L", 0.15f}, {"mouthStretch_R", 0.15f}, {"tongueBackUp", 0.15f}}},
   };
+  // clang-format on
   return rows;
 }
 
@@ -126,8 +129,8 @@ TEST(PoseLibrary, BuiltinEqualsTheTuningTable) {
   // The two poses the face animation leans on most, spelled out.
   EXPECT_EQ(lib->rest.shapes, (std::vector<std::pair<std::size_t, float>>{{30, 0.05f}}));
   const ClassPose& mbp = lib->classes[Class::MBP];
-  EXPECT_EQ(mbp.shapes,
-            (std::vector<std::pair<std::size_t, float>>{{30, 0.9f}, {39, 0.55f}, {40, 0.55f}, {43, 0.15f}, {46, 0.12f}}));
+  EXPECT_EQ(mbp.shapes, (std::vector<std::pair<std::size_t, float>>{
+                            {30, 0.9f}, {39, 0.55f}, {40, 0.55f}, {43, 0.15f}, {46, 0.12f}}));
   EXPECT_FLOAT_EQ(mbp.rise, 0.03f);
   EXPECT_FLOAT_EQ(mbp.fall, 0.045f);
 
@@ -204,27 +207,45 @@ TEST(PoseLibrary, RefusesEachBrokenRule) {
       {"17 classes", [](json& j) { j["classes"].erase(j["classes"].begin()); }, "visemes: 17 classes, expected 18"},
       {"label in lower case", [](json& j) { class_entry(j, "TH")["class"] = "th"; }, "visemes: class TH missing"},
       {"label not text", [](json& j) { class_entry(j, "KG")["class"] = 8; }, "visemes: class KG missing"},
-      {"entry not an object", [](json& j) { j["classes"][Class::ER] = json::array({"ER"}); }, "visemes: class ER missing"},
+      {"entry not an object", [](json& j) { j["classes"][Class::ER] = json::array({"ER"}); },
+       "visemes: class ER missing"},
       {"no jaw", [](json& j) { class_entry(j, "AA").erase("jaw"); }, "visemes: AA has no jaw"},
       {"jaw text", [](json& j) { class_entry(j, "AA")["jaw"] = "0.5"; }, "visemes: AA has no jaw"},
       {"jaw 1.01", [](json& j) { class_entry(j, "AA")["jaw"] = 1.01; }, "visemes: AA jaw = 1.01, expected 0..1"},
       {"jaw -0.5", [](json& j) { class_entry(j, "AA")["jaw"] = -0.5; }, "visemes: AA jaw = -0.5, expected 0..1"},
       {"jaw huge", [](json& j) { class_entry(j, "AA")["jaw"] = 1e300; }, "visemes: AA jaw = inf, expected 0..1"},
-      {"strength 2.5", [](json& j) { class_entry(j, "SZ")["strength"] = 2.5; }, "visemes: SZ strength = 2.5, expected 0..2"},
+      {"strength 2.5", [](json& j) { class_entry(j, "SZ")["strength"] = 2.5; },
+       "visemes: SZ strength = 2.5, expected 0..2"},
       {"rise_ms 0", [](json& j) { class_entry(j, "MBP")["rise_ms"] = 0; }, "visemes: MBP rise_ms = 0, expected 1..400"},
-      {"fall_ms 401", [](json& j) { class_entry(j, "MBP")["fall_ms"] = 401; }, "visemes: MBP fall_ms = 401, expected 1..400"},
+      {"fall_ms 401", [](json& j) { class_entry(j, "MBP")["fall_ms"] = 401; },
+       "visemes: MBP fall_ms = 401, expected 1..400"},
       {"no fall_ms", [](json& j) { class_entry(j, "MBP").erase("fall_ms"); }, "visemes: MBP has no fall_ms"},
       {"shapes array", [](json& j) { class_entry(j, "OH")["shapes"] = json::array(); }, "visemes: OH has no shapes"},
       {"no shapes", [](json& j) { class_entry(j, "OH").erase("shapes"); }, "visemes: OH has no shapes"},
-      {"sideless shape", [](json& j) { class_entry(j, "IY")["shapes"]["mouthSmile"] = 0.2; }, "visemes: IY names shape mouthSmile"},
-      {"capital J", [](json& j) { class_entry(j, "IY")["shapes"]["JawOpen"] = 0.2; }, "visemes: IY names shape JawOpen"},
-      {"weight 1.2", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = 1.2; }, "visemes: UW mouthPucker = 1.2, expected 0..1"},
-      {"weight text", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = "high"; }, "visemes: UW mouthPucker = NaN, expected 0..1"},
-      {"weight negative", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = -0.01; }, "visemes: UW mouthPucker = -0.01, expected 0..1"},
+      {"sideless shape", [](json& j) { class_entry(j, "IY")["shapes"]["mouthSmile"] = 0.2; },
+       "visemes: IY names shape mouthSmile"},
+      {"capital J", [](json& j) { class_entry(j, "IY")["shapes"]["JawOpen"] = 0.2; },
+       "visemes: IY names shape JawOpen"},
+      {"weight 1.2", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = 1.2; },
+       "visemes: UW mouthPucker = 1.2, expected 0..1"},
+      {"weight text", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = "high"; },
+       "visemes: UW mouthPucker = NaN, expected 0..1"},
+      {"weight negative", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = -0.01; },
+       "visemes: UW mouthPucker = -0.01, expected 0..1"},
       // The first bad shape in byte order is named: capitals sort first.
-      {"two bad shapes", [](json& j) { class_entry(j, "UW")["shapes"]["mouthPucker"] = 2; class_entry(j, "UW")["shapes"]["Xyz"] = 0; }, "visemes: UW names shape Xyz"},
+      {"two bad shapes",
+       [](json& j) {
+         class_entry(j, "UW")["shapes"]["mouthPucker"] = 2;
+         class_entry(j, "UW")["shapes"]["Xyz"] = 0;
+       },
+       "visemes: UW names shape Xyz"},
       // Classes are checked in class order, whatever the order of the text.
-      {"class order", [](json& j) { class_entry(j, "ER")["jaw"] = 5; class_entry(j, "FV")["jaw"] = 5; }, "visemes: FV jaw = 5, expected 0..1"},
+      {"class order",
+       [](json& j) {
+         class_entry(j, "ER")["jaw"] = 5;
+         class_entry(j, "FV")["jaw"] = 5;
+       },
+       "visemes: FV jaw = 5, expected 0..1"},
   };
   for (const auto& c : cases) {
     json lib = builtin_json();
@@ -240,7 +261,7 @@ TEST(PoseLibrary, RefusesEachBrokenRule) {
 
 TEST(PoseLibrary, RefusesTextThatIsNotJson) {
   for (const std::string& text : {std::string(""), std::string("{\"version\": 1"), std::string("[1] x"),
-                                 std::string("{}\0\0", 4), std::string(300, '[')}) {
+                                  std::string("{}\0\0", 4), std::string(300, '[')}) {
     const auto [kind, lines] = failure_of(text);
     EXPECT_EQ(kind, ErrorKind::Parse);
     ASSERT_EQ(lines.size(), 1u);

@@ -13,11 +13,10 @@ struct TooDeep {};
 Parsed parse_json(std::string_view text) {
   Parsed out;
   try {
-    out.value = Json::parse(text.begin(), text.end(),
-                            [](int depth, Json::parse_event_t, Json&) {
-                              if (static_cast<std::size_t>(depth) > kMaxJsonDepth) throw TooDeep{};
-                              return true;
-                            });
+    out.value = Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t, Json&) {
+      if (static_cast<std::size_t>(depth) > kMaxJsonDepth) throw TooDeep{};
+      return true;
+    });
   } catch (const Json::exception& e) {
     out.error = e.what();
     return out;
