@@ -75,7 +75,7 @@ struct Case {
 };
 
 // Accessor indices of the hand-made file.
-constexpr std::size_t kPosition = 0, kNormal = 1, kJoints = 2, kWeights = 3, kIndices = 4;
+constexpr std::size_t kPosition = 0, kNormal = 1, kJoints = 2, kIndices = 4;
 
 std::vector<Case> document_cases() {
   return {
