@@ -93,17 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (table.slots != want) std::abort();
   if (table.max_used < *max_used || (!want.empty() && table.max_used < want.rbegin()->first)) std::abort();
-  // Lists: the last image of a figure, kept to restored slots, never empty.
+  // Lists: each image kept to restored slots; an emptied one is dropped and
+  // the last one left of a figure stands.
   std::map<std::uint16_t, std::vector<std::uint16_t>> last;
-  for (const auto& [figure, ids] : lists) last[figure] = ids;
-  for (const auto& [figure, ids] : table.lists) {
-    if (ids.empty()) std::abort();
+  for (const auto& [figure, ids] : lists) {
     std::vector<std::uint16_t> kept;
-    for (const std::uint16_t id : last.at(figure)) {
+    for (const std::uint16_t id : ids) {
       if (table.slots.contains(id)) kept.push_back(id);
     }
-    if (kept != ids) std::abort();
+    if (!kept.empty()) last[figure] = std::move(kept);
   }
+  if (table.lists != last) std::abort();
 
   // The restored lists take links and unlinks.
   for (auto it = table.lists.begin(); it != table.lists.end();) {

@@ -117,7 +117,8 @@ TEST(SpellTable, RestoreSlots) {
   const std::vector<spells::SlotImage> images = {
       {0, slot(1, 1)}, {799, slot(2, 2)}, {798, slot(3, 3)}, {5, slot(4, 4)}, {5, slot(5, 5)}, {0xFFFF, slot(6, 6)}};
   const std::vector<spells::ListImage> lists = {
-      {7, {5, 799, 798, 0}}, {8, {799, 0, 3}}, {9, {5}}, {9, {798, 5}}, {10, {}}};
+      {7, {5, 799, 798, 0}}, {8, {799, 0, 3}}, {9, {5}}, {9, {798, 5}}, {10, {}},
+      {7, {799}}};  // emptied, so it does not replace the figure's earlier list
   t.restore_slots(20, images, lists);
   EXPECT_EQ(t.slots.size(), 2u);
   EXPECT_EQ(t.slots.at(5).spell, 5);  // the later entry
