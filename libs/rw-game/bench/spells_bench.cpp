@@ -75,11 +75,11 @@ World& crowd() {
   return w;
 }
 
+// Friends share an owner; the crowd's owners alternate with the id, so the
+// relation costs no lookup and the walk itself is timed.
 class SameOwner final : public sel::Relations {
  public:
-  bool friends(std::uint16_t a, std::uint16_t b) const override {
-    return crowd().figures.at(a).owner == crowd().figures.at(b).owner;
-  }
+  bool friends(std::uint16_t a, std::uint16_t b) const override { return a % 2 == b % 2; }
   bool enemies(std::uint16_t a, std::uint16_t b) const override { return !friends(a, b); }
   std::optional<std::uint8_t> hero_slot(std::uint16_t) const override { return std::nullopt; }
 };
