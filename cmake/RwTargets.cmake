@@ -1,11 +1,12 @@
-# rw_library(NAME [DEPS target...] [PRIVATE_DEPS target...] [TEST_ENV VAR=value...])
+# rw_library(NAME [DEPS target...] [PRIVATE_DEPS target...] [TEST_ENV VAR=value...]
+#            [TEST_PROPERTIES property value...])
 #
 # Declares the library of the current directory (libs/rw-NAME): one static
 # target rw-NAME from src/, public headers under include/rw/NAME/, and, where the
 # folders exist, one test program (tests/), one benchmark program (bench/) and
 # one fuzz program per file of fuzz/.
 function(rw_library name)
-  cmake_parse_arguments(RW "" "" "DEPS;PRIVATE_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(RW "" "" "DEPS;PRIVATE_DEPS;TEST_ENV;TEST_PROPERTIES" ${ARGN})
   set(target rw-${name})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(srcs)
@@ -41,14 +42,16 @@ function(rw_library name)
     if(tests)
       add_executable(${target}-tests ${tests})
       target_include_directories(${target}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_link_libraries(${target}-tests PRIVATE ${target} ${kit} GTest::gtest GTest::gmock GTest::gtest_main)
+      # rw-core's kit (heap accounting) serves every library's tests.
+      target_link_libraries(${target}-tests PRIVATE ${target} ${kit} rw-core-testkit GTest::gtest GTest::gmock
+                                                    GTest::gtest_main)
       target_compile_definitions(${target}-tests PRIVATE
         RW_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
       gtest_discover_tests(${target}-tests
         TEST_PREFIX "${name}."
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${RW_TEST_ENV}")
+        PROPERTIES ENVIRONMENT "${RW_TEST_ENV}" ${RW_TEST_PROPERTIES})
     endif()
   endif()
 
@@ -56,7 +59,8 @@ function(rw_library name)
     file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
     if(benches)
       add_executable(${target}-bench ${benches})
-      target_link_libraries(${target}-bench PRIVATE ${target} ${kit} benchmark::benchmark benchmark::benchmark_main)
+      target_link_libraries(${target}-bench PRIVATE ${target} ${kit} rw-core-testkit benchmark::benchmark
+                                                    benchmark::benchmark_main)
     endif()
   endif()
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "reference_timing.hpp"
-#include "rw/lua/parse.hpp"
+#include "rw/lua/classic/parse.hpp"
 #include "rw/lua/run.hpp"
 
 using namespace rw_lua;

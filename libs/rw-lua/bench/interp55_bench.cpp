@@ -11,7 +11,7 @@
 #include <string>
 
 #include "reference_timing.hpp"
-#include "rw/lua/parse55.hpp"
+#include "rw/lua/lua55/parse.hpp"
 #include "rw/lua/run.hpp"
 
 using namespace rw_lua;

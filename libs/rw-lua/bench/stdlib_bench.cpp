@@ -9,8 +9,8 @@
 #include <string>
 
 #include "reference_timing.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
 
 using namespace rw_lua;
 

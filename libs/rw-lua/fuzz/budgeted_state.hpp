@@ -2,7 +2,7 @@
 // a step limit and a small memory budget.
 #pragma once
 
-#include "rw/lua/stdlib.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/vm.hpp"
 
 namespace rw_lua::fuzz_support {

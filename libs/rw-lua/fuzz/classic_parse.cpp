@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rw/lua/closure.hpp"
-#include "rw/lua/parse.hpp"
+#include "rw/lua/classic/closure.hpp"
+#include "rw/lua/classic/parse.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "budgeted_state.hpp"
-#include "rw/lua/bc50.hpp"
-#include "rw/lua/interp55.hpp"
+#include "rw/lua/lua50/load.hpp"
+#include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/run.hpp"
 
 namespace {

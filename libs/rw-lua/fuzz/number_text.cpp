@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rw/lua/core/num.hpp"
 #include "rw/lua/error.hpp"
-#include "rw/lua/num.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rw/lua/interp55.hpp"
-#include "rw/lua/parse55.hpp"
+#include "rw/lua/lua55/interp.hpp"
+#include "rw/lua/lua55/parse.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rw/lua/pattern.hpp"
+#include "rw/lua/core/pattern.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

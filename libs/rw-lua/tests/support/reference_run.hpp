@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/run.hpp"
-#include "rw/lua/stdlib.hpp"
 
 namespace rw_lua::test_support {
 

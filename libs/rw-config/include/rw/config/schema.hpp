@@ -58,12 +58,12 @@ inline constexpr Key footstep_stride{"footstep_stride", "world units between two
 }  // namespace audio
 
 namespace weather {
-inline constexpr Key transition_seconds{"transition_seconds", "time the weather takes to blend from one state to the next, seconds", f32_default(12.0f), Section::Weather, Kind::F32, false, {}};
-inline constexpr Key original_transition_seconds{"original_transition_seconds", "the retail game's weather blend time, seconds", f32_default(30.0f), Section::Weather, Kind::F32, false, {}};
-inline constexpr Key hold_seconds{"hold_seconds", "how long one weather state holds before the map's rule may change it, seconds", f32_default(3600.0f), Section::Weather, Kind::F32, false, {}};
-inline constexpr Key snow_accum_rate{"snow_accum_rate", "growth of the weather's snow amount per weather tick", f32_default(0.01f), Section::Weather, Kind::F32, false, {}};
-inline constexpr Key snow_melt_rate{"snow_melt_rate", "melting of the weather's snow amount per weather tick", f32_default(0.0025f), Section::Weather, Kind::F32, false, {}};
-inline constexpr Key snow_cover_max{"snow_cover_max", "the weather's highest snow cover (0 to 1)", f32_default(0.45f), Section::Weather, Kind::F32, false, {}};
+inline constexpr Key transition_seconds{"transition_seconds", "How long the weather takes to blend from one state to the next, seconds.", f32_default(12.0f), Section::Weather, Kind::F32, false, {}};
+inline constexpr Key original_transition_seconds{"original_transition_seconds", "The original's weather blend time, seconds (the classic look's value).", f32_default(30.0f), Section::Weather, Kind::F32, false, {}};
+inline constexpr Key hold_seconds{"hold_seconds", "How long one weather state holds before the map's own rule may change it, seconds.", f32_default(3600.0f), Section::Weather, Kind::F32, false, {}};
+inline constexpr Key snow_accum_rate{"snow_accum_rate", "How fast the weather's snow amount builds, per tick of the weather state machine.", f32_default(0.01f), Section::Weather, Kind::F32, false, {}};
+inline constexpr Key snow_melt_rate{"snow_melt_rate", "How fast the weather's snow amount melts, per tick of the weather state machine.", f32_default(0.0025f), Section::Weather, Kind::F32, false, {}};
+inline constexpr Key snow_cover_max{"snow_cover_max", "The weather's highest snow cover (0..1).", f32_default(0.45f), Section::Weather, Kind::F32, false, {}};
 inline constexpr Key wet_tick{"wet_tick", "step of the ground's wetness field, seconds", f32_default(0.25f), Section::Weather, Kind::F32, false, {0, std::numeric_limits<double>::infinity(), true}};
 inline constexpr Key wet_fill_rate{"wet_fill_rate", "how fast rain fills the ground's wet map, per wet tick", f32_default(0.055555556f), Section::Weather, Kind::F32, false, {}};
 inline constexpr Key wet_dry_rate{"wet_dry_rate", "how fast the wet map dries, per wet tick", f32_default(0.004166667f), Section::Weather, Kind::F32, false, {}};
@@ -146,9 +146,9 @@ inline constexpr Key ground_albedo{"ground_albedo", "the ground's albedo the bou
 inline constexpr Key exponent{"exponent", "falloff exponent between the sunlit and the shaded side", f32_default(1.35f), Section::Light, Kind::F32, false, {}};
 inline constexpr Key object_cap{"object_cap", "brightest a lit object may read before the tone map", f32_default(2.7f), Section::Light, Kind::F32, false, {}};
 inline constexpr Key map_cap{"map_cap", "brightest the ground's light map may read", f32_default(2.0f), Section::Light, Kind::F32, false, {}};
-inline constexpr Key ground_tone{"ground_tone", "correction of the Modern light's ground: 0 off, 1 roll off below white, 2 also hold flat sunlit ground", int_default(1), Section::Light, Kind::Int, false, {0, 2}};
+inline constexpr Key ground_tone{"ground_tone", "A correction of the Modern light's ground: 0 off, 1 (the default) bright ground rolls off below white instead of clipping, 2 also holds flat sunlit ground to the original's brightness at that hour.", int_default(1), Section::Light, Kind::Int, false, {0, 2}};
 inline constexpr Key shadow_strength{"shadow_strength", "how much of the light shadowed ground loses", f32_default(0.96f), Section::Light, Kind::F32, false, {}};
-inline constexpr Key night_emission{"night_emission", "how much of an object's own colour a dark scene keeps", f32_default(1.2f), Section::Light, Kind::F32, false, {}};
+inline constexpr Key night_emission{"night_emission", "The Modern light's night emission: how much of an object's own colour a dark scene keeps.", f32_default(1.2f), Section::Light, Kind::F32, false, {}};
 }  // namespace light
 
 namespace net {
