@@ -15,7 +15,7 @@ using Ids = std::vector<std::uint16_t>;
 
 namespace {
 
-struct Spec {
+struct Placed {
   std::uint16_t id, owner, x, y;
   std::uint8_t cls;
   std::uint16_t job;
@@ -27,7 +27,7 @@ struct Spec {
   std::int16_t life_left = 100;
 };
 
-Figure make(const Spec& s) {
+Figure make(const Placed& s) {
   Figure f;
   f.owner = s.owner;
   f.cell = {s.x, s.y};
@@ -46,7 +46,7 @@ Figure make(const Spec& s) {
   return f;
 }
 
-const Spec kFigures[] = {
+const Placed kFigures[] = {
     {1, 1, 10, 10, 10, 42},
     {2, 1, 12, 10, 9, 42, 0, 100, 0, 0, 0, 10},
     {3, 1, 20, 10, 11, 42, 0x8},
@@ -62,7 +62,7 @@ const Ids kAll = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 World world() {
   std::vector<std::string> rows(32, std::string(32, '.'));
   rw_game::testkit::WorldBuilder b(std::vector<std::string_view>(rows.begin(), rows.end()));
-  for (const Spec& s : kFigures) b.figure(s.id, make(s));
+  for (const Placed& s : kFigures) b.figure(s.id, make(s));
   World w = b.build();
   w.handlers.spell_table.slots[1].line = 148;
   w.handlers.spell_table.link(2, 1);
