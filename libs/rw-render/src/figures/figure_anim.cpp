@@ -14,10 +14,7 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 using util::before_plus;
-using util::contains_name;
-using util::find_name;
-using util::names_unique;
-using util::sorted_by_name;
+using util::NameTable;
 
 // A short name list kept inside a table row.
 template <std::size_t N>
@@ -79,7 +76,7 @@ constexpr std::string_view kWalkSecondFirstSets[] = {"figure_npc_skeleton"};
 // Animation sets that run to war with "runwar". The four boss figures of the
 // game's story belong here too; their names are data of the installed game
 // and are not in this table.
-constexpr auto kWarRunSets = sorted_by_name(std::to_array<std::string_view>({
+constexpr NameTable kWarRunSets(std::to_array<std::string_view>({
     "figure_darkelf_siege",      "figure_darkelf_worker",    "figure_dwarf",
     "figure_dwarf_battlepriest", "figure_dwarf_demolisher",  "figure_dwarf_elder",
     "figure_dwarf_siege",        "figure_elf",               "figure_elf_siege",
@@ -97,12 +94,12 @@ constexpr auto kWarRunSets = sorted_by_name(std::to_array<std::string_view>({
     "figure_orc_hornblower",     "figure_orc_siege",         "figure_troll",
     "figure_troll_siege",
 }));
-static_assert(kWarRunSets.size() == 46 && names_unique(kWarRunSets));
+static_assert(kWarRunSets.size() == 46 && kWarRunSets.valid());
 
 // Animation sets with a retreat clip. The four boss figures of the game's
 // story belong here too; their names are data of the installed game and are
 // not in this table.
-constexpr auto kRetreatSets = sorted_by_name(std::to_array<std::string_view>({
+constexpr NameTable kRetreatSets(std::to_array<std::string_view>({
     "figure_darkelf_worker",      "figure_dwarf",           "figure_dwarf_battlepriest",
     "figure_dwarf_demolisher",    "figure_dwarf_elder",     "figure_elf",
     "figure_elf_bow",             "figure_human",           "figure_npc_basilisk",
@@ -114,7 +111,7 @@ constexpr auto kRetreatSets = sorted_by_name(std::to_array<std::string_view>({
     "figure_npc_smalldragon",     "figure_npc_spectre_normal", "figure_npc_succubus_normal",
     "figure_npc_zombie",          "figure_troll",
 }));
-static_assert(kRetreatSets.size() == 29 && names_unique(kRetreatSets));
+static_assert(kRetreatSets.size() == 29 && kRetreatSets.valid());
 
 // Carry clips by animation set: front, shoulder, magic (empty: walk instead).
 struct CarryRow {
@@ -122,7 +119,7 @@ struct CarryRow {
   Names front, shoulder, magic;
 };
 constexpr Names kNoCarry{};
-constexpr auto kCarryRows = sorted_by_name(std::to_array<CarryRow>({
+constexpr NameTable kCarryRows(std::to_array<CarryRow>({
     {"figure_darkelf_worker", kCarryFrontNames, kNoCarry, kCarryFrontNames},
     {"figure_dwarf", kCarryFrontNames, kNoCarry, kNoCarry},
     {"figure_dwarf_battlepriest", kCarryFrontNames, kNoCarry, kNoCarry},
@@ -133,7 +130,7 @@ constexpr auto kCarryRows = sorted_by_name(std::to_array<CarryRow>({
     {"figure_orc", kCarryFrontNames, kCarryShoulderNames, kCarryMagicNames},
     {"figure_troll", kCarryFrontNames, kCarryShoulderNames, kNoCarry},
 }));
-static_assert(names_unique(kCarryRows));
+static_assert(kCarryRows.valid());
 
 // Hit clips by animation set (also the Hit variants).
 struct NamesRow {
@@ -150,7 +147,7 @@ constexpr std::string_view kHitOneToThree[] = {"hit1", "hit2", "hit3"};
 // figure ("hit01", "hit02", "hit03"), one boss figure ("hitweak1",
 // "hitweak2"), and the tree-spirit creature, a further creature and four boss
 // figures (all "hit1" to "hit3"); their names are data of the installed game.
-constexpr auto kHitRows = sorted_by_name(std::to_array<NamesRow>({
+constexpr NameTable kHitRows(std::to_array<NamesRow>({
     {"figure_human", kHitNumbered},
     {"figure_orc", kHitNumbered},
     {"figure_npc_muscleman", kHitNumbered},
@@ -190,7 +187,7 @@ constexpr auto kHitRows = sorted_by_name(std::to_array<NamesRow>({
     {"figure_darkelf_swarm_bat", kHitOneToThree},
     {"figure_npc_mumie", kHitOneToThree},
 }));
-static_assert(kHitRows.size() == 38 && names_unique(kHitRows));
+static_assert(kHitRows.size() == 38 && kHitRows.valid());
 
 // Talk clips by animation set (also the Talk variants and candidates).
 constexpr std::string_view kTalkCommon[] = {"talkidle", "talk1", "talk2"};
@@ -201,7 +198,7 @@ constexpr std::string_view kTalkGiant[] = {"idlespecial2", "idlespecial3"};
 constexpr std::string_view kTalkScreamer[] = {"talk"};
 // Two boss figures' rows are missing ("talkidle", "talk1", "talk2", "talk3"
 // and "talkidle"); their names are data of the installed game.
-constexpr auto kTalkRows = sorted_by_name(std::to_array<NamesRow>({
+constexpr NameTable kTalkRows(std::to_array<NamesRow>({
     {"figure_elf", kTalkCommon},
     {"figure_orc", kTalkCommon},
     {"figure_human", kTalkCommon},
@@ -213,7 +210,7 @@ constexpr auto kTalkRows = sorted_by_name(std::to_array<NamesRow>({
     {"figure_npc_giant", kTalkGiant},
     {"figure_npc_screamer", kTalkScreamer},
 }));
-static_assert(names_unique(kTalkRows));
+static_assert(kTalkRows.valid());
 
 // --- Work clips (animation set before the first '+') -----------------------
 
@@ -284,7 +281,7 @@ constexpr WorkRow kDarkelfWorkerWork[] = {
     {120, {"smithhold", "smithhammer"}, true},
     {135, {"workbreeder"}},
 };
-constexpr auto kWorkSets = sorted_by_name(std::to_array<WorkSet>({
+constexpr NameTable kWorkSets(std::to_array<WorkSet>({
     {"figure_human", kHumanWork},
     {"figure_elf", kElfWork},
     {"figure_dwarf", kDwarfWork},
@@ -327,7 +324,7 @@ constexpr DefaultWork kDefaultWork[] = {
     {135, {"work_cattlebreeding", "work_swinefarm", "work_boarbreeding", "workbreeder"}},
 };
 
-const WorkSet* work_set(std::string_view animset) { return find_name(kWorkSets, before_plus(animset)); }
+const WorkSet* work_set(std::string_view animset) { return kWorkSets.find(before_plus(animset)); }
 
 const WorkRow* work_row(std::string_view animset, std::uint16_t job) {
   const WorkSet* set = work_set(animset);
@@ -396,7 +393,7 @@ Names walk_names(std::string_view animset) {
 }
 
 Names carry_names(ClipKind::Tag tag, std::string_view animset) {
-  if (const CarryRow* row = find_name(kCarryRows, animset)) {
+  if (const CarryRow* row = kCarryRows.find(animset)) {
     const Names names = tag == ClipKind::CarryFront ? row->front : tag == ClipKind::CarryShoulder ? row->shoulder : row->magic;
     if (!names.empty()) return names;
   }
@@ -410,7 +407,7 @@ Names special_names(std::uint8_t n, std::string_view animset) {
 }
 
 Names names_row(const auto& table, std::string_view animset) {
-  const NamesRow* row = find_name(table, animset);
+  const NamesRow* row = table.find(animset);
   return row ? row->names : Names{};
 }
 
@@ -437,7 +434,7 @@ std::span<const std::string_view> ClipKind::candidates_for(ClipKind kind, std::s
     case Run: return animset == "figure_npc_giant" ? Names(kWalk) : Names(kRun);
     case War:
       if (animset == "figure_orc_drummer") return kWarDrum;
-      return contains_name(kWarRunSets, animset) ? Names(kRunWar) : Names(kRun);
+      return kWarRunSets.contains(animset) ? Names(kRunWar) : Names(kRun);
     case Attack: return kAttack;
     case Aim: return kAim;
     case Shoot: return kShoot;
@@ -453,7 +450,7 @@ std::span<const std::string_view> ClipKind::candidates_for(ClipKind kind, std::s
     case IdleWar: return kIdleWar;
     case TalkIdle: return animset == "figure_npc_gargoyle_normal" ? Names(kTalkIdle) : Names(kIdle);
     case Talk: return talk_variants(animset);
-    case Retreat: return contains_name(kRetreatSets, animset) ? Names(kRetreatNames) : walk_names(animset);
+    case Retreat: return kRetreatSets.contains(animset) ? Names(kRetreatNames) : walk_names(animset);
     case CarryFront:
     case CarryShoulder:
     case CarryMagic: return carry_names(kind.tag, animset);
@@ -580,7 +577,7 @@ std::uint8_t work_library(std::string_view name) {
     std::string_view name;
     std::uint8_t index;
   };
-  static constexpr auto kLibraries = sorted_by_name(std::to_array<Library>({
+  static constexpr NameTable kLibraries(std::to_array<Library>({
       {"figure_human", 0},
       {"figure_elf", 1},
       {"figure_elf_bow", 1},
@@ -591,7 +588,7 @@ std::uint8_t work_library(std::string_view name) {
       {"figure_darkelf_worker", 4},
       {"figure_troll", 5},
   }));
-  const Library* lib = find_name(kLibraries, before_plus(name));
+  const Library* lib = kLibraries.find(before_plus(name));
   return lib ? lib->index : 255;
 }
 

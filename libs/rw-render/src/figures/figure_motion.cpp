@@ -43,6 +43,7 @@ Point unit_step(std::uint8_t d) {
 
 // An angle brought into (−π, π] (NaN stays NaN).
 float wrap_angle(float a) {
+  if (a > -kPi && a <= kPi) return a;
   float r = std::fmod(a, kTwoPi);
   if (r > kPi) {
     r -= kTwoPi;

@@ -1,6 +1,5 @@
 #include "rw/render/figures/walk_cycles.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -46,7 +45,7 @@ constexpr WalkCycles kStrider = rates(2.5f, 4, 4, 2.5f);
 // (1.5 / 2.3 / 2.3 / 1.5), a ghost creature (0.62 / 3.2 / 3.2 / 0.62) and a
 // further creature (2 / 2.8 / 2.8 / 2). Their names are data of the
 // installed game.
-constexpr auto kRows = util::sorted_by_name(std::to_array<Row>({
+constexpr util::NameTable kRows(std::to_array<Row>({
     {"figure_animal_bear", kSiege},
     {"figure_animal_wildboar_normal", kSiege},
     {"figure_animal_wolf", kSiege},
@@ -134,14 +133,12 @@ constexpr auto kRows = util::sorted_by_name(std::to_array<Row>({
     {"figure_npc_elemental", rates(2.5f, 5, 5, 2.5f)},
     {"figure_npc_gargoyle_normal", rates(3, 2.7f, 2.5f, 3)},
 }));
-static_assert(kRows.size() == 86 && util::names_unique(kRows));
+static_assert(kRows.size() == 86 && kRows.valid());
 
-// The longest name that can have a row, with room for "_normal".
-constexpr std::size_t kLongestName = 40;
-static_assert(std::all_of(kRows.begin(), kRows.end(), [](const Row& r) { return r.name.size() <= kLongestName; }));
+constexpr std::size_t kLongestName = util::kMaxTableName;
 
 const WalkCycles* find(std::string_view name) {
-  const Row* row = util::find_name(kRows, name);
+  const Row* row = kRows.find(name);
   return row ? &row->cycles : nullptr;
 }
 
