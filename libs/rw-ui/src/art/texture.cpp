@@ -1,6 +1,6 @@
 // Texel reads and the alpha-weighted filters of a UI texture.
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "rw/ui/art/texture.hpp"
 
@@ -18,7 +18,7 @@ constexpr std::array<float, 256> kUnit = [] {
   return t;
 }();
 
-// The band this thread read last: its id and its bytes, which `last_hold`
+// The band this thread read last: its id and its bytes, which LAST_BAND
 // keeps readable after a trim. The fast path touches only the plain values.
 thread_local std::uint64_t last_id = 0;
 thread_local const Bytes* last_bytes = nullptr;
