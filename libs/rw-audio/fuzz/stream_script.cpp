@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   StreamLibrary library;
-  const bool listed = library.read_track_list(text, mode & 1, mode & 2).ok();
   // A text the reader refuses adds nothing.
-  if (!listed && (!library.types().empty() || !library.tracks().empty())) __builtin_trap();
+  if (!library.read_track_list(text, mode & 1, mode & 2).ok()) {
+    if (!library.types().empty() || !library.tracks().empty()) __builtin_trap();
+    return 0;
+  }
   if (!library.read_transitions(text).ok() && !library.transitions().empty()) __builtin_trap();
   check_bounds(library);
 

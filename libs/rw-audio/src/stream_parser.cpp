@@ -48,10 +48,18 @@ class Parser {
     if (!at_end()) ++pos_;
   }
 
+  static Error over_steps() { return Error(ErrorKind::Limit, cat("stream script: over ", kMaxParseSteps, " parse steps")); }
+
   Status step() {
-    if (++steps_ > kMaxParseSteps) {
-      return Error(ErrorKind::Limit, cat("stream script: over ", kMaxParseSteps, " parse steps"));
-    }
+    if (++steps_ > kMaxParseSteps) return over_steps();
+    return {};
+  }
+
+  // A list loop whose value took nothing from the text (a table opened past
+  // the nesting bound reads as empty and leaves its '{') would repeat that
+  // pass unchanged until the step bound stops it; its error comes at once.
+  static Status check_progress(const MaybeValue& value, std::size_t before, std::size_t after) {
+    if (value && before == after) return over_steps();
     return {};
   }
 
@@ -340,7 +348,9 @@ class Parser {
         ++pos_;
         break;
       }
+      const std::size_t before = pos_;
       RW_TRY_ASSIGN(auto value, read_value(depth + 1));
+      RW_TRY(check_progress(value, before, pos_));
       if (!value) {
         advance();
       } else if (args.size() < kMaxListItems) {
@@ -402,7 +412,9 @@ class Parser {
         }
         pos_ = start;  // read again, as a positional value
       }
+      const std::size_t before = pos_;
       RW_TRY_ASSIGN(auto value, read_value(depth + 1));
+      RW_TRY(check_progress(value, before, pos_));
       if (value) {
         add_item(std::move(*value));
       } else {

@@ -201,6 +201,12 @@ TEST(StreamReader, Bounds) {
   r = parse_calls(tables(8), false, false);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().context(), Strings{"stream script: over 2000000 parse steps"});
+  // The same in an argument list: a call's arguments are one level below it.
+  const auto in_call = [](int n) { return "X{ a = f(" + std::string(n, '{') + "g({}) }"; };
+  EXPECT_EQ(parsed_names(in_call(5)), Strings{"X"});
+  r = parse_calls(in_call(6), false, false);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().context(), Strings{"stream script: over 2000000 parse steps"});
 }
 
 TEST(StreamScriptValues, Milliseconds) {
