@@ -47,6 +47,21 @@ TexelVerdicts verdicts_of(const AlphaFlags& f) {
   return v;
 }
 
+// Block pixels that keep a picture's format, size and alpha summary but no
+// level (a texture streamed later, or one whose pixels were released).
+std::shared_ptr<const rw_image::BlockImage> image_without_levels(const rw_image::PixelFormat& format,
+                                                                 std::uint32_t width, std::uint32_t height,
+                                                                 const AlphaFlags& alpha) {
+  auto image = std::make_shared<rw_image::BlockImage>();
+  image->format = format;
+  image->width = width;
+  image->height = height;
+  image->has_transparent = alpha.transparent;
+  image->has_opaque = alpha.opaque;
+  image->has_partial = alpha.partial;
+  return image;
+}
+
 // w × h × 4 in decimal, exact even where it passes 64 bits.
 std::string rgba_size_text(std::uint32_t w, std::uint32_t h) {
   __extension__ using u128 = unsigned __int128;
@@ -116,18 +131,11 @@ std::optional<TextureData> TextureData::streamed_with_alpha(std::string name, st
                                                             std::uint32_t height, const rw_image::PixelFormat& format,
                                                             const AlphaFlags& alpha) {
   if (width == 0 || height == 0) return std::nullopt;
-  auto image = std::make_shared<rw_image::BlockImage>();
-  image->format = format;
-  image->width = width;
-  image->height = height;
-  image->has_transparent = alpha.transparent;
-  image->has_opaque = alpha.opaque;
-  image->has_partial = alpha.partial;
   TextureData t;
   t.name = std::move(name);
   t.width = width;
   t.height = height;
-  t.pixels = TexturePixels::blocks(std::move(image));
+  t.pixels = TexturePixels::blocks(image_without_levels(format, width, height, alpha));
   t.verdicts = verdicts_of(alpha);
   return t;
 }
@@ -161,14 +169,7 @@ std::uint64_t TextureData::release_pixels() {
     pixels = TexturePixels::rgba({});
   } else {
     const rw_image::BlockImage& old = **pixels.block_image();
-    auto image = std::make_shared<rw_image::BlockImage>();
-    image->format = old.format;
-    image->width = old.width;
-    image->height = old.height;
-    image->has_transparent = old.has_transparent;
-    image->has_opaque = old.has_opaque;
-    image->has_partial = old.has_partial;
-    pixels = TexturePixels::blocks(std::move(image));
+    pixels = TexturePixels::blocks(image_without_levels(old.format, old.width, old.height, alpha_of(old)));
   }
   return released;
 }
