@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 
 #include "rw/assets/bob.hpp"
 #include "rw/assets/bor.hpp"
 #include "rw/assets/bsi.hpp"
+#include "fixture.hpp"
 #include "support.hpp"
 
 using namespace rw_render::anim;
@@ -16,7 +16,7 @@ using rw_render::math::Vec3;
 
 namespace {
 
-struct BoneSpec {
+struct FileBone {
   std::string name;
   std::optional<int> id;
   std::optional<int> parent;
@@ -25,10 +25,10 @@ struct BoneSpec {
 
 // Skeleton text as the game writes it: an AnimData section of bone sections
 // with N, Id and F records and a rest key in the first SV section.
-std::string bor_text(const std::vector<BoneSpec>& bones) {
+std::string bor_text(const std::vector<FileBone>& bones) {
   std::string s = "[AnimData]\n{\n";
   for (std::size_t i = 0; i < bones.size(); ++i) {
-    const BoneSpec& b = bones[i];
+    const FileBone& b = bones[i];
     s += "  [Bone" + std::to_string(i) + "] {\n    N = \"" + b.name + "\"\n";
     if (b.id) s += "    Id = " + std::to_string(*b.id) + "\n";
     if (b.parent) s += "    F = " + std::to_string(*b.parent) + "\n";
@@ -43,51 +43,10 @@ std::string bor_text(const std::vector<BoneSpec>& bones) {
   return s + "}\n";
 }
 
-Skeleton skeleton_of(const std::vector<BoneSpec>& bones) {
+Skeleton skeleton_of(const std::vector<FileBone>& bones) {
   const std::string text = bor_text(bones);
   return Skeleton::from_bor(
       rw_assets::BorDocument::parse(std::vector<std::uint8_t>(text.begin(), text.end())).value());
-}
-
-// A clip file: header, then per track a rotation record, a descriptor, a
-// position record and (between tracks) a descriptor; keys store their value
-// before their time.
-std::vector<std::uint8_t> bob_bytes(const std::vector<rw_assets::BobTrack>& tracks) {
-  std::vector<std::uint8_t> b;
-  const auto u16 = [&](std::uint16_t v) { b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); };
-  const auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  const auto f32 = [&](float v) { u32(std::bit_cast<std::uint32_t>(v)); };
-  u16(0x0100);
-  u16(static_cast<std::uint16_t>(tracks.size()));
-  u32(0);
-  u16(0);
-  f32(1);
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    const auto& t = tracks[i];
-    f32(t.duration);
-    u32(3);
-    u32(static_cast<std::uint32_t>(t.rotations.size()));
-    for (const auto& k : t.rotations) {
-      for (float v : k.value) f32(v);
-      f32(k.time);
-    }
-    u32(0);
-    f32(1);
-    f32(t.duration);
-    u32(3);
-    u32(static_cast<std::uint32_t>(t.positions.size()));
-    for (const auto& k : t.positions) {
-      for (float v : k.value) f32(v);
-      f32(k.time);
-    }
-    if (i + 1 < tracks.size()) {
-      u32(0);
-      f32(1);
-    }
-  }
-  return b;
 }
 
 Vec3 origin_of(const Mat4& m) { return {m.m[12], m.m[13], m.m[14]}; }
@@ -311,12 +270,10 @@ TEST(Skeleton, LoadingWrapsReaderErrorsWithThePath) {
   support::write_file(dir / "hero.bor", {text.begin(), text.end()});
   EXPECT_EQ(Skeleton::load(dir / "hero.bor").value().bone_names(), (std::vector<std::string>{"root", "leaf"}));
 
-  rw_assets::BobTrack track;
-  track.duration = 0.5f;
-  track.rotations = {{0, {1, 0, 0, 0}}};
-  track.positions = {{0.75f, {1, 2, 3}}};
-  support::write_file(dir / "walk.bob", bob_bytes({track, track}));
+  // Two tracks of three keys at 0, 0.5 and 1 s, declared 0.5 s long.
+  support::write_file(dir / "walk.bob", fixture::bob(2, 3, 0.5f));
   const Animation clip = Animation::load(dir / "walk.bob").value();
   EXPECT_EQ(clip.tracks->size(), 2u);
-  EXPECT_EQ(clip.duration, 0.75f);
+  EXPECT_EQ(clip.duration, 1.0f);
+  EXPECT_EQ((*clip.tracks)[1].positions[2], (Vec3{20, 21, 22}));
 }
