@@ -1,6 +1,7 @@
 // Handles, host functions, method dispatch and the table helpers.
 #include "rw/render/effects/script.hpp"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -15,6 +16,11 @@ using rw_lua::Rc;
 using rw_lua::Table;
 using rw_lua::Value;
 
+// One record, the handle user data a call returns and a map node's upkeep.
+static_assert(std::max({sizeof(movie::Movie), sizeof(movie::Track), sizeof(EffectObject), sizeof(Element)}) +
+                  sizeof(Handle) + 64 <=
+              kHostCallBytes);
+
 Value handle_value(Handle handle) { return Value(rw_lua::UserData::make<Handle>(kHandleTag, handle)); }
 
 const Handle* handle_of(const Value& value) {
@@ -23,11 +29,13 @@ const Handle* handle_of(const Value& value) {
 }
 
 Results Native::call(rw_lua::State& state, Args args) {
-  std::uint64_t bytes = kHostCallBytes;
-  for (const Value& a : args) {
-    if (a.is_str()) bytes += a.str_ptr()->size();
+  if (charge_ == Charge::Records) {
+    std::uint64_t bytes = kHostCallBytes;
+    for (const Value& a : args) {
+      if (a.is_str()) bytes += a.str_ptr()->size();
+    }
+    if (auto charged = state.charge_alloc(bytes); !charged) return std::move(charged).error();
   }
-  if (auto charged = state.charge_alloc(bytes); !charged) return std::move(charged).error();
   try {
     return function_(state, args);
   } catch (const std::bad_alloc&) {
@@ -39,8 +47,8 @@ Results Native::call(rw_lua::State& state, Args args) {
 
 std::string Native::describe() const { return rw_core::cat("function `", name_, "'"); }
 
-Value native_value(std::string name, Native::Function function) {
-  return Value(rw_lua::value::make_rc<Native>(std::move(name), std::move(function)));
+Value native_value(std::string name, Native::Function function, Native::Charge charge) {
+  return Value(rw_lua::value::make_rc<Native>(std::move(name), std::move(function), charge));
 }
 
 std::vector<Value> method(EffectLibrary& library, const Handle& handle, std::string_view name, Args args) {
@@ -59,6 +67,7 @@ std::vector<Value> method(EffectLibrary& library, const Handle& handle, std::str
 }
 
 Value handle_gettable(std::shared_ptr<EffectLibrary> library) {
+  // Indexing adds nothing to the library; the method it gives is charged when called.
   return native_value("gettable", [library = std::move(library)](rw_lua::State&, Args args) -> Results {
     const Handle* h = args.empty() ? nullptr : handle_of(args[0]);
     const auto key = args.size() < 2 ? std::nullopt : args[1].to_bytes();
@@ -71,7 +80,7 @@ Value handle_gettable(std::shared_ptr<EffectLibrary> library) {
           const Args rest = call_args.empty() ? call_args : call_args.subspan(1);
           return method(*library, handle, name, rest);
         })};
-  });
+  }, Native::Charge::None);
 }
 
 std::vector<std::pair<Value, Value>> table_pairs(const Value& value) {

@@ -46,7 +46,7 @@ inline constexpr std::uint32_t kNamedEffect = 20;
 // allocate, host records that its scripts make included. A script that runs
 // away fails with the budget's error and the load goes on.
 inline constexpr std::uint64_t kScriptStatementBudget = 10'000'000;
-inline constexpr std::uint64_t kStateMemoryBudget = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kStateMemoryBudget = std::uint64_t{512} << 20;
 
 namespace element {
 struct Billboard {

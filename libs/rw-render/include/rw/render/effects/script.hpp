@@ -68,14 +68,17 @@ rw_lua::Value handle_value(Handle handle);
 const Handle* handle_of(const rw_lua::Value& value);
 
 // A host function: a name, by which the interpreter describes it in error
-// messages, and the operation. Every call is charged to the state's memory
-// budget for the records it may add (kHostCallBytes and the bytes of its
-// string arguments), so a script that loops over host calls meets the budget.
+// messages, and the operation. Unless made with Charge::None, every call is
+// charged to the state's memory budget for the records it may add to the
+// library (kHostCallBytes and the bytes of its string arguments), so a
+// script that loops over host calls meets the budget.
 class Native final : public rw_lua::LuaFn {
  public:
   using Function = std::function<Results(rw_lua::State& state, Args args)>;
+  enum class Charge : std::uint8_t { Records, None };
 
-  Native(std::string name, Function function) : name_(std::move(name)), function_(std::move(function)) {}
+  Native(std::string name, Function function, Charge charge = Charge::Records)
+      : name_(std::move(name)), function_(std::move(function)), charge_(charge) {}
 
   Results call(rw_lua::State& state, Args args) override;
   // "function `NAME'"
@@ -86,6 +89,7 @@ class Native final : public rw_lua::LuaFn {
  private:
   std::string name_;
   Function function_;
+  Charge charge_;
 };
 
 // The most one host call adds to the library beside copies of its string
@@ -93,7 +97,8 @@ class Native final : public rw_lua::LuaFn {
 inline constexpr std::uint64_t kHostCallBytes = 256;
 
 // A function value of a new Native.
-rw_lua::Value native_value(std::string name, Native::Function function);
+rw_lua::Value native_value(std::string name, Native::Function function,
+                           Native::Charge charge = Native::Charge::Records);
 
 // Runs the method `name` of a handle with the arguments that follow the
 // handle. Returns no value, one new handle or one number; method names that
