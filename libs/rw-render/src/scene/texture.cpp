@@ -1,6 +1,7 @@
 #include "rw/render/scene/texture.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "rw/assets/gamedata_textures.hpp"
 #include "rw/assets/msb.hpp"
@@ -311,7 +312,7 @@ rw_core::Result<std::pair<std::vector<Material>, TextureSet>> figure_textures(
       }
     Material m = Material::from_block(sub.material_name(), texture, sub.material);
     m.second_texture = second;
-    const auto tiling = [](std::optional<float> t) { return t && *t > 0.0f ? *t : 1.0f; };
+    const auto tiling = [](std::optional<float> t) { return t && std::isfinite(*t) && *t > 0.0f ? *t : 1.0f; };
     const float t1 = tiling(sub.material_tiling_u());
     const float t2 = tiling(sub.material_second_tiling());
     m.uv_scale = {t1, t1};

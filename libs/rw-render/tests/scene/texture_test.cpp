@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 
 #include "rw/assets/msb.hpp"
 #include "rw/image/block.hpp"
@@ -358,6 +359,14 @@ TEST(Texture, FigureTexturesBuildOneMaterialPerSubmesh) {
   const auto bare = figure_textures(subs, "m", std::nullopt, std::nullopt, colour).value();
   EXPECT_FALSE(bare.first[0].texture || bare.first[0].second_texture);
   EXPECT_TRUE(bare.second.textures.empty());
+
+  // Tilings that are not finite leave the scale at 1.
+  const std::vector<rw_assets::SubMesh> endless{
+      {.material = block("far", "", "", std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), 0, 0)}};
+  const auto far = figure_textures(endless, "m", std::nullopt, std::nullopt, colour).value();
+  EXPECT_EQ(far.first[0].uv_scale, (std::array<float, 2>{1, 1}));
+  EXPECT_EQ(far.first[0].second_uv_scale, (std::array<float, 2>{1, 1}));
 
   EXPECT_EQ(figure_textures(subs, "m", dir / "nope.tga", root, colour).error().kind(), ErrorKind::Io);
   support::write_file(root / "skin.tga", {1});
