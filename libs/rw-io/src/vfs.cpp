@@ -11,6 +11,7 @@
 
 #include "lossy_text.hpp"
 #include "rw/core/audit.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/file.hpp"
 #include "rw/io/pak.hpp"
@@ -257,9 +258,7 @@ Result<std::uint32_t> Vfs::add_pak(std::string_view prefix, const fs::path& arch
   // Only the leading index region (header, entry table, name area) is read,
   // when the header's index length is plausible.
   if (bytes.size() >= 88) {
-    std::uint32_t index_length = static_cast<std::uint32_t>(bytes[84]) | static_cast<std::uint32_t>(bytes[85]) << 8 |
-                                 static_cast<std::uint32_t>(bytes[86]) << 16 |
-                                 static_cast<std::uint32_t>(bytes[87]) << 24;
+    const std::uint32_t index_length = rw_core::le::u32(bytes, 84);
     if (index_length >= kPakHeaderSize && index_length <= length) {
       if (int err = file.read_at(0, index_length, bytes)) return read_error(err);
     }
