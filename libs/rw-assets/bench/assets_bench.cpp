@@ -4,10 +4,10 @@
 // across machines.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "copy_reference.hpp"
 #include "rw/assets/bob.hpp"
 #include "rw/assets/msb.hpp"
 #include "rw/core/le.hpp"
@@ -16,6 +16,7 @@
 namespace {
 
 using rw_core::le::Writer;
+using rw_assets::bench::copy_reference;
 
 // Eight submeshes of 65,535 vertices and 65,535 triangles each (about 25 MB).
 const std::vector<std::uint8_t>& big_mesh() {
@@ -78,17 +79,6 @@ const std::vector<std::uint8_t>& long_clip() {
     return w.take();
   }();
   return bytes;
-}
-
-// The reference on its own: copies into one buffer, touched before timing.
-void copy_reference(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint8_t> copy(bytes);
-  for (auto _ : state) {
-    std::copy(bytes.begin(), bytes.end(), copy.begin());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
 // Times `parse` over the bytes, with "vs_copy" against the copy reference.

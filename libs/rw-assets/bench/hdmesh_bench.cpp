@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "copy_reference.hpp"
 #include "rw/assets/hdmesh.hpp"
 #include "rw/core/testkit/alloc_peak.hpp"
 #include "rw/core/testkit/timing.hpp"
@@ -55,17 +56,7 @@ void BM_HdMeshRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-// The reference on its own: copies into one buffer, touched before timing.
-void BM_HdMeshCopyReference(benchmark::State& state) {
-  const auto& bytes = big_file();
-  std::vector<std::uint8_t> copy(bytes);
-  for (auto _ : state) {
-    std::copy(bytes.begin(), bytes.end(), copy.begin());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
+void BM_HdMeshCopyReference(benchmark::State& state) { rw_assets::bench::copy_reference(state, big_file()); }
 
 }  // namespace
 

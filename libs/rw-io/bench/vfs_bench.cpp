@@ -190,7 +190,8 @@ void BM_VfsLookup(benchmark::State& state) {
     ours += pass_seconds(keys, [&](const std::string& k) { return v.resolve_probe(k).has_value(); });
     state.PauseTiming();
     probe += pass_seconds(keys, [&](const std::string& k) { return map.find(k) != map.end(); });
-    normalised += pass_seconds(keys, [&](const std::string& k) { return map.find(rw_io::vfs::normalise(k)) != map.end(); });
+    normalised +=
+        pass_seconds(keys, [&](const std::string& k) { return map.find(rw_io::vfs::normalise(k)) != map.end(); });
     state.ResumeTiming();
   }
   state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(kLookups),

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "rw/pack/archive.hpp"
+#include "rw/pack/format.hpp"
 #include "rw/pack/stream.hpp"
 #include "rw/pack/writer.hpp"
 
@@ -141,8 +142,8 @@ double child_peak_mib(const std::function<void()>& f) {
   return static_cast<double>(kib) / 1024.0;
 }
 
-// libzstd at level 3 over every input file, read whole as the packer reads
-// it; CPU seconds. Writes nothing.
+// libzstd at the packer's level over every input file, each read whole;
+// CPU seconds. Writes nothing.
 double libzstd_pack_seconds(const Corpus& c) {
   std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
   return seconds_of([&] {
@@ -151,7 +152,8 @@ double libzstd_pack_seconds(const Corpus& c) {
       std::vector<char> data(static_cast<std::size_t>(fs::file_size(in.path)));
       file.read(data.data(), static_cast<std::streamsize>(data.size()));
       std::vector<std::uint8_t> out(ZSTD_compressBound(data.size()));
-      const std::size_t n = ZSTD_compressCCtx(ctx.get(), out.data(), out.size(), data.data(), data.size(), 3);
+      const std::size_t n =
+          ZSTD_compressCCtx(ctx.get(), out.data(), out.size(), data.data(), data.size(), rw_pack::kZstdLevel);
       if (ZSTD_isError(n)) std::abort();
       benchmark::DoNotOptimize(out.data());
     }
