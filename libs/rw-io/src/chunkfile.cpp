@@ -222,7 +222,12 @@ Result<ChunkFile> ChunkFile::parse(ByteView bytes) {
   for (auto& w : file.header_words) w = c.u32().value();
 
   while (c.pos() < bytes.size()) {
-    RW_TRY_ASSIGN(ChunkDescriptor d, read_descriptor(c, file.version));
+    const std::size_t at = c.pos();
+    auto read = read_descriptor(c, file.version);
+    if (!read.ok())
+      return std::move(read).error().context(
+          cat("chunk descriptor ", file.descriptors.size(), " at offset 0x", hex(at)));
+    ChunkDescriptor d = read.value();
     d.offset = c.pos();
     if (auto st = c.skip(d.stored_size); !st.ok())
       return std::move(st).error().context(

@@ -99,7 +99,8 @@ TEST(ChunkFile, TruncatedDescriptorAndPayload) {
   partial.bytes.insert(partial.bytes.end(), {1, 2, 3});
   auto r = ChunkFile::parse(partial.bytes);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().context(), (std::vector<std::string>{"read bytes at offset 0x26", "need 4 bytes, 3 remaining"}));
+  EXPECT_EQ(r.error().context(), (std::vector<std::string>{"read bytes at offset 0x26", "need 4 bytes, 3 remaining",
+                                                         "chunk descriptor 1 at offset 0x26"}));
 
   fixture::Container exact(3);
   exact.chunk(0xABC, 0, 4, fixture::text("payload"));
