@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ namespace rw_save::util {
 inline void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) { rw_core::le::put16(out, v); }
 inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) { rw_core::le::put32(out, v); }
+// A u32 count, then that many u16 values (the stored form of a save text).
+inline void put_units(std::vector<std::uint8_t>& out, std::span<const std::uint16_t> units) {
+  put_u32(out, static_cast<std::uint32_t>(units.size()));
+  for (std::uint16_t u : units) put_u16(out, u);
+}
 
 // Little-endian values at a position the caller has checked.
 inline std::uint16_t u16_at(rw_io::ByteView b, std::size_t at) { return rw_core::le::u16(b, at); }
