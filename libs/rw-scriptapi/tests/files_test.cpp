@@ -1,56 +1,32 @@
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "gamedata_fixture.hpp"
 #include "rw/scriptapi/files.hpp"
 
 namespace rw_scriptapi {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "rw-scriptapi-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path write(const fs::path& relative, std::string_view content) const {
-    const fs::path p = path_ / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-
- private:
-  fs::path path_;
-};
+using Folder = gdfx::Scratch;
 
 std::string text(const std::optional<std::vector<std::uint8_t>>& bytes) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
 }
 
-// An install with loose scripts at its root, a mod folder and an overlay.
+// An install with a game archive and loose scripts at its root, a mod folder
+// and an overlay.
 struct Install {
   Folder root;
   Folder mod;
   Folder overlay;
 
   Install() {
-    root.write("script/p1/n1.lua", "base n1");
+    root.write("pak/rw1.pak", gdfx::pak({{"Script\\P1", "N1.lua", gdfx::bytes_of("base n1")},
+                                         {"script\\p1", "n4.lua", gdfx::bytes_of("base n4")}}));
     root.write("script/shared.lua", "base shared");
     mod.write("script/p1/n1.lua", "mod n1");
     mod.write("script/p1/n2.lua", "mod n2");
@@ -103,7 +79,7 @@ TEST(ScriptFiles, ListsKeysUnderAPrefixInOrder) {
   const Install install;
   const ScriptFiles files = install.open();
   EXPECT_EQ(files.list("Script\\P1\\"), (std::vector<std::string>{"script/p1/n1.lua", "script/p1/n2.lua",
-                                                                    "script/p1/sub/n3.lua"}));
+                                                                    "script/p1/n4.lua", "script/p1/sub/n3.lua"}));
   EXPECT_TRUE(files.list("script/p9/").empty());
 }
 
@@ -113,7 +89,8 @@ TEST(ScriptFiles, BaseOnlyFileSystemHasNoFurtherMounts) {
   ASSERT_TRUE(files) << files.error().display();
   EXPECT_EQ(text(files->read("script/p1/n1.lua")), "base n1");
   EXPECT_FALSE(files->exists("script/p1/n2.lua"));
-  EXPECT_TRUE(files->list("").empty());
+  EXPECT_EQ(files->list(""), (std::vector<std::string>{"script/p1/n1.lua", "script/p1/n4.lua"}));
+  EXPECT_EQ(files->base_keys, (std::set<std::string>{"script/p1/n1.lua", "script/p1/n4.lua"}));
 }
 
 TEST(ScriptFiles, LooseFallbackStaysInsideTheInstall) {
@@ -137,19 +114,23 @@ TEST(ScriptFiles, LooseFallbackStaysInsideTheInstall) {
   fs::remove(beside);
 }
 
-// A package listing as many members as the key index holds.
+// A package of `count` members, enough to fill the key index.
 class FullPackage final : public rw_io::vfs::PackageSource {
  public:
+  explicit FullPackage(std::size_t count) : count_(count) {}
   std::string describe() const override { return "full"; }
   std::vector<Member> entries() const override {
     std::vector<Member> out;
-    out.reserve(rw_io::vfs::kMaxKeys);
-    for (std::size_t i = 0; i < rw_io::vfs::kMaxKeys; ++i) out.push_back({"k" + std::to_string(i), 1});
+    out.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) out.push_back({"k" + std::to_string(i), 1});
     return out;
   }
   rw_io::Result<std::vector<std::uint8_t>> read(std::string_view) const override {
     return std::vector<std::uint8_t>{};
   }
+
+ private:
+  std::size_t count_;
 };
 
 TEST(ScriptFiles, OpeningFailuresNameWhatFailed) {
@@ -166,7 +147,8 @@ TEST(ScriptFiles, OpeningFailuresNameWhatFailed) {
   auto overlay = ScriptFiles::open_mounted(
       good.root.path(),
       [](rw_io::vfs::Vfs& vfs) {
-        ASSERT_TRUE(vfs.add_package("", "full.pkg", std::make_shared<FullPackage>()));
+        const std::size_t room = rw_io::vfs::kMaxKeys - vfs.keys().size();
+        ASSERT_TRUE(vfs.add_package("", "full.pkg", std::make_shared<FullPackage>(room)));
       },
       good.overlay.path());
   ASSERT_FALSE(overlay);
