@@ -139,6 +139,11 @@ TEST(Curated, ReadsThroughTheLayersThenFromDiskAndLogsHdReads) {
   EXPECT_EQ(err, "hd-read: textures_hd/rock.ktx2\nhd-read: textures_hd/gone.ktx2\n");
 
   EXPECT_EQ(*bytes_in(index.read_file(elsewhere / "outside.ktx2")), (Bytes{7, 7}));
+  // A file under the folder that no layer holds is read from disk.
+  CuratedTextures no_layers = index;
+  no_layers.sources = rw_assets::gamedata::Sources{};
+  EXPECT_EQ(*bytes_in(no_layers.read_file(converted.path() / "textures" / "rock.ktx2")),
+            art_support::ktx2(4, 4));
   const auto missing = index.read_file(elsewhere / "none.ktx2");
   EXPECT_EQ(std::get<std::string>(missing), std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
