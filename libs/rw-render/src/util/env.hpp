@@ -51,4 +51,14 @@ inline std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
   return static_cast<std::uint32_t>(*v);
 }
 
+// An unsigned decimal number with white space around it trimmed and one
+// leading "+" allowed. Empty text, any other character or a value past the
+// u64 range gives none.
+std::optional<std::uint64_t> parse_decimal(std::string_view text);
+
+// The variable parsed as above, read afresh on every call; an unset
+// variable, text that is not valid UTF-8 or a value that does not parse
+// gives none (the caller's default).
+std::optional<std::uint64_t> env_decimal(const char* name);
+
 }  // namespace rw_render::util

@@ -16,4 +16,10 @@ inline void name_thread(std::thread& thread, std::string_view name) {
   pthread_setname_np(thread.native_handle(), cut.c_str());
 }
 
+// Names the calling thread the same way.
+inline void set_thread_name(std::string_view name) {
+  const std::string cut(name.substr(0, 15));
+  pthread_setname_np(pthread_self(), cut.c_str());
+}
+
 }  // namespace rw_render::util
