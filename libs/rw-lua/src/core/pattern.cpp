@@ -38,7 +38,9 @@ Class Class::any() noexcept {
   return c;
 }
 
-std::optional<Class> Class::named(std::uint8_t letter) noexcept {
+namespace {
+
+std::optional<Class> build_named(std::uint8_t letter) noexcept {
   Class c;
   switch (letter) {
     case 'a': c.add_range('A', 'Z'), c.add_range('a', 'z'); break;
@@ -53,6 +55,18 @@ std::optional<Class> Class::named(std::uint8_t letter) noexcept {
     default: return std::nullopt;
   }
   return c;
+}
+
+}  // namespace
+
+std::optional<Class> Class::named(std::uint8_t letter) noexcept {
+  // Built once: patterns are compiled on every library call.
+  static const auto kNamed = [] {
+    std::array<std::optional<Class>, 256> table{};
+    for (unsigned b = 0; b < table.size(); ++b) table[b] = build_named(static_cast<std::uint8_t>(b));
+    return table;
+  }();
+  return kNamed[letter];
 }
 
 void push_quant(std::vector<Pat>& out, const Class& cls, std::string_view pattern, std::size_t* pos) {
@@ -70,6 +84,7 @@ void push_quant(std::vector<Pat>& out, const Class& cls, std::string_view patter
 
 LuaResult<std::vector<Pat>> compile(std::string_view pattern) {
   std::vector<Pat> out;
+  out.reserve(pattern.size());
   std::size_t captures = 0;
   const std::size_t n = pattern.size();
   std::size_t i = 0;

@@ -72,16 +72,22 @@ struct Expr {
   BinOp binop() const { return static_cast<BinOp>(op); }
   UnOp unop() const { return static_cast<UnOp>(op); }
 
-  Expr() = default;
-  Expr(Expr&&) noexcept = default;
-  Expr& operator=(Expr&&) noexcept = default;
-  // Chains of operators and suffixes lean on `a` as long as the text makes
-  // them; they are released one node at a time, not by recursion.
-  ~Expr() {
-    std::unique_ptr<Expr> next = std::move(a);
-    while (next && next->a) next = std::move(next->a);
-  }
+  Expr();
+  Expr(Expr&&) noexcept;
+  Expr& operator=(Expr&&) noexcept;
+  ~Expr();
 };
+
+// Defined once Expr is complete.
+inline Expr::Expr() = default;
+inline Expr::Expr(Expr&&) noexcept = default;
+inline Expr& Expr::operator=(Expr&&) noexcept = default;
+// Chains of operators and suffixes lean on `a` as long as the text makes
+// them; they are released one node at a time, not by recursion.
+inline Expr::~Expr() {
+  std::unique_ptr<Expr> next = std::move(a);
+  while (next && next->a) next = std::move(next->a);
+}
 
 // One `if` or `elseif` clause.
 struct Clause {
