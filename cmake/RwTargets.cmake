@@ -42,7 +42,9 @@ function(rw_library name)
     if(tests)
       add_executable(${target}-tests ${tests})
       target_include_directories(${target}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_link_libraries(${target}-tests PRIVATE ${target} ${kit} GTest::gtest GTest::gmock GTest::gtest_main)
+      # rw-core's kit (heap accounting) serves every library's tests.
+      target_link_libraries(${target}-tests PRIVATE ${target} ${kit} rw-core-testkit GTest::gtest GTest::gmock
+                                                    GTest::gtest_main)
       target_compile_definitions(${target}-tests PRIVATE
         RW_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
       gtest_discover_tests(${target}-tests
@@ -57,7 +59,8 @@ function(rw_library name)
     file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
     if(benches)
       add_executable(${target}-bench ${benches})
-      target_link_libraries(${target}-bench PRIVATE ${target} ${kit} benchmark::benchmark benchmark::benchmark_main)
+      target_link_libraries(${target}-bench PRIVATE ${target} ${kit} rw-core-testkit benchmark::benchmark
+                                                    benchmark::benchmark_main)
     endif()
   endif()
 

@@ -3,51 +3,13 @@
 // machines. The peak of heap bytes held during one read is reported as a
 // counter, also as a multiple of the file's size.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "rw/assets/hdmesh.hpp"
-
-namespace {
-
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) {
-  const std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-// The replaced operator new takes its memory from malloc, so free is its match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  g_live.fetch_sub(malloc_usable_size(p));
-  std::free(p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "rw/core/testkit/alloc_peak.hpp"
 
 namespace {
 
@@ -75,12 +37,11 @@ void BM_HdMeshRead(benchmark::State& state) {
   const auto& bytes = big_file();
   std::size_t peak = 0;
   for (auto _ : state) {
-    const std::size_t base = g_live.load();
-    g_peak.store(base);
+    const rw_core::testkit::AllocationPeak heap;
     auto mesh = rw_assets::read_glb(bytes);
     if (!mesh.ok()) state.SkipWithError("hd mesh did not read");
     benchmark::DoNotOptimize(mesh);
-    peak = std::max(peak, g_peak.load() - base);
+    peak = std::max(peak, heap.peak());
   }
   state.counters["peak_heap_bytes"] = static_cast<double>(peak);
   state.counters["peak_per_file_byte"] = static_cast<double>(peak) / static_cast<double>(bytes.size());

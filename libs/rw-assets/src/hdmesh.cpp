@@ -271,11 +271,17 @@ std::vector<std::uint8_t> pack(std::size_t count, std::size_t element_size, Each
   return w.take();
 }
 
+// A submesh whose skin has an entry for each of its vertices; only such a
+// skin is written.
+bool complete_skin(const HdSubMesh& s) { return s.skin && !s.skin->empty() && s.skin->size() == s.vertices.size(); }
+
+// The mesh is skinned when it has bones and any submesh has a skin; rigid
+// submeshes of a skinned mesh are written without joints and weights.
 bool skinned(const HdMesh& mesh) {
   if (mesh.bones.empty()) return false;
   for (const auto& s : mesh.submeshes)
-    if (!s.skin || s.skin->size() != s.vertices.size()) return false;
-  return true;
+    if (s.skin && !s.skin->empty()) return true;
+  return false;
 }
 
 // The padded binary length, refused before anything is built when the
@@ -284,7 +290,8 @@ Status check_binary_size(const HdMesh& mesh, bool skin) {
   std::uint64_t n = 0;
   for (const auto& s : mesh.submeshes) {
     const std::uint64_t v = s.vertices.size();
-    n += padded(v * 12) * 2 + padded(v * 8) + (skin ? padded(v * 4) + padded(v * 16) : 0) + padded(s.indices.size() * 4ull);
+    const bool joints = skin && complete_skin(s);
+    n += padded(v * 12) * 2 + padded(v * 8) + (joints ? padded(v * 4) + padded(v * 16) : 0) + padded(s.indices.size() * 4ull);
     if (n > std::numeric_limits<std::uint32_t>::max())
       return Error(ErrorKind::Limit, "hd glb binary data exceeds the container's 32-bit lengths");
   }
@@ -386,8 +393,8 @@ Result<HdMesh> read_glb(rw_io::ByteView bytes) {
 Result<std::vector<std::uint8_t>> write_glb(const HdMesh& mesh) {
   const bool skin = skinned(mesh);
   // Skin data that is not written is not checked either.
-  const std::size_t joint_limit = skin ? mesh.bones.size() : std::numeric_limits<std::size_t>::max();
-  for (const auto& s : mesh.submeshes) RW_TRY(check_submesh(s, joint_limit));
+  for (const auto& s : mesh.submeshes)
+    RW_TRY(check_submesh(s, skin && complete_skin(s) ? mesh.bones.size() : std::numeric_limits<std::size_t>::max()));
   RW_TRY(check_binary_size(mesh, skin));
 
   Bin bin;
@@ -404,7 +411,7 @@ Result<std::vector<std::uint8_t>> write_glb(const HdMesh& mesh) {
                                    kVertexTarget, kFloat, "VEC3", v.size());
     attributes["TEXCOORD_0"] = bin.add(pack(v.size(), 8, [&v](LeWriter& w, std::size_t k) { for (float f : v[k].uv) w.f32(f); }),
                                        kVertexTarget, kFloat, "VEC2", v.size());
-    if (skin) {
+    if (skin && complete_skin(s)) {
       const auto& k = *s.skin;
       attributes["JOINTS_0"] = bin.add(pack(k.size(), 4, [&k](LeWriter& w, std::size_t e) { w.bytes(k[e].joints); }),
                                        kVertexTarget, kUnsignedByte, "VEC4", k.size());

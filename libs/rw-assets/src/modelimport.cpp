@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -173,13 +174,42 @@ struct Tables {
   Result<Accessor> accessor(std::uint64_t index) const { return Accessor::of(bin, views, accessors, index); }
 };
 
+// Each accessor is decoded once, on first use, and shared by every primitive
+// and placement that names it. Callers check an accessor's element count
+// against the import's budgets before asking for its values.
+template <class T>
+class Decoded {
+ public:
+  template <class Decode>
+  Result<const std::vector<T>*> get(std::uint64_t index, Decode decode) {
+    if (auto it = by_accessor_.find(index); it != by_accessor_.end()) return &it->second;
+    RW_TRY_ASSIGN(std::vector<T> values, decode());
+    return &by_accessor_.emplace(index, std::move(values)).first->second;
+  }
+
+ private:
+  std::map<std::uint64_t, std::vector<T>> by_accessor_;
+};
+
+struct Decoders {
+  Decoded<std::array<float, 3>> vec3;
+  Decoded<std::array<float, 2>> vec2;
+  Decoded<std::uint32_t> indices;
+  Decoded<std::array<std::uint16_t, 4>> joints;
+  Decoded<std::array<float, 4>> weights;
+};
+
 template <std::size_t N>
-Result<std::vector<std::array<float, N>>> read_f32x(const Tables& t, std::uint64_t index) {
-  RW_TRY_ASSIGN(auto a, t.accessor(index));
+Status check_f32x(const Accessor& a, std::uint64_t index) {
   if (a.components != N)
     return schema(cat("model import: accessor ", index, " has ", a.components, " components, expected ", N));
   if (a.component_type != kFloat)
     return Error(ErrorKind::Unsupported, cat("model import: accessor ", index, " is not FLOAT; quantised geometry is not read"));
+  return {};
+}
+
+template <std::size_t N>
+Result<std::vector<std::array<float, N>>> decode_f32x(const Accessor& a) {
   std::vector<std::array<float, N>> out;
   out.reserve(static_cast<std::size_t>(a.count));
   for (std::uint64_t i = 0; i < a.count; ++i) {
@@ -191,11 +221,14 @@ Result<std::vector<std::array<float, N>>> read_f32x(const Tables& t, std::uint64
   return out;
 }
 
-Result<std::vector<std::uint32_t>> read_indices(const Tables& t, std::uint64_t index) {
-  RW_TRY_ASSIGN(auto a, t.accessor(index));
+Status check_indices(const Accessor& a, std::uint64_t index) {
   if (a.components != 1) return schema(cat("model import: indices accessor ", index, " is not SCALAR"));
   if (a.component_type == kFloat)
     return Error(ErrorKind::Unsupported, cat("model import: indices accessor ", index, " is not an unsigned integer"));
+  return {};
+}
+
+Result<std::vector<std::uint32_t>> decode_indices(const Accessor& a) {
   std::vector<std::uint32_t> out;
   out.reserve(static_cast<std::size_t>(a.count));
   for (std::uint64_t i = 0; i < a.count; ++i) {
@@ -205,32 +238,38 @@ Result<std::vector<std::uint32_t>> read_indices(const Tables& t, std::uint64_t i
   return out;
 }
 
-Result<std::vector<std::array<std::uint16_t, 4>>> read_joints(const Tables& t, const Json* index, std::size_t n,
-                                                               const std::string& label) {
+Result<Accessor> joints_accessor(const Tables& t, const Json* index, std::size_t n, const std::string& label) {
   if (!is_uint(index)) return schema(cat(label, ": skin data without JOINTS_0"));
   RW_TRY_ASSIGN(auto a, t.accessor(as_u64(*index)));
   if (a.components != 4) return schema(cat(label, ": JOINTS_0 is not VEC4"));
   if (a.component_type != kUnsignedByte && a.component_type != kUnsignedShort)
     return Error(ErrorKind::Unsupported, cat(label, ": JOINTS_0 is not an unsigned integer"));
   if (a.count != n) return schema(cat(label, ": JOINTS_0 has ", a.count, " entries, POSITION ", n));
-  std::vector<std::array<std::uint16_t, 4>> out(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  return a;
+}
+
+Result<std::vector<std::array<std::uint16_t, 4>>> decode_joints(const Accessor& a) {
+  std::vector<std::array<std::uint16_t, 4>> out(static_cast<std::size_t>(a.count));
+  for (std::size_t i = 0; i < out.size(); ++i) {
     RW_TRY_ASSIGN(auto u, a.uints(i));
     for (std::size_t c = 0; c < 4; ++c) out[i][c] = static_cast<std::uint16_t>(u[c]);
   }
   return out;
 }
 
-Result<std::vector<std::array<float, 4>>> read_weights(const Tables& t, const Json* index, std::size_t n,
-                                                       const std::string& label) {
+Result<Accessor> weights_accessor(const Tables& t, const Json* index, std::size_t n, const std::string& label) {
   if (!is_uint(index)) return schema(cat(label, ": skin data without WEIGHTS_0"));
   RW_TRY_ASSIGN(auto a, t.accessor(as_u64(*index)));
   if (a.components != 4) return schema(cat(label, ": WEIGHTS_0 is not VEC4"));
   if (a.component_type == kUnsignedInt)
     return Error(ErrorKind::Unsupported, cat(label, ": WEIGHTS_0 is not float or a normalised integer"));
   if (a.count != n) return schema(cat(label, ": WEIGHTS_0 has ", a.count, " entries, POSITION ", n));
-  std::vector<std::array<float, 4>> out(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  return a;
+}
+
+Result<std::vector<std::array<float, 4>>> decode_weights(const Accessor& a, const std::string& label) {
+  std::vector<std::array<float, 4>> out(static_cast<std::size_t>(a.count));
+  for (std::size_t i = 0; i < out.size(); ++i) {
     RW_TRY_ASSIGN(out[i], a.floats(i));
     for (float w : out[i])
       if (!std::isfinite(w) || w < 0.0f)
@@ -463,36 +502,52 @@ struct Header {
   bool own_axes = false;
 };
 
-Result<ImportSubMesh> assemble(const Header& h, const Json& primitive, const Placed& placed,
-                               const std::vector<std::string>& joints, const std::string& label,
+template <class T>
+Result<T> labelled(Result<T> r, const std::string& label, std::string_view what) {
+  return in_context(std::move(r), cat(label, ": ", what));
+}
+
+Result<ImportSubMesh> assemble(const Header& h, Decoders& decoded, const Json& primitive,
+                               const Placed& placed, const std::vector<std::string>& joints, const std::string& label,
                                std::vector<std::string>& warnings) {
   const Json* attributes = member(primitive, "attributes");
   if (attributes == nullptr || !attributes->is_object()) return schema(cat(label, ": no attributes"));
   const Json* position = attribute(*attributes, "POSITION");
   if (position == nullptr) return schema(cat(label, ": no POSITION attribute"));
-  RW_TRY_ASSIGN(auto positions, in_context(read_f32x<3>(h.tables, as_u64(*position)), cat(label, ": POSITION")));
-  if (positions.empty()) return schema(cat(label, ": POSITION is empty"));
-  const std::size_t n = positions.size();
-  if (n > kMaxVertices)
-    return Error(ErrorKind::Limit, cat(label, ": ", n, " vertices, over the game's 16-bit index cap ", kMaxVertices));
+  const std::uint64_t position_index = as_u64(*position);
+  RW_TRY_ASSIGN(auto position_accessor, labelled(h.tables.accessor(position_index), label, "POSITION"));
+  RW_TRY(labelled(check_f32x<3>(position_accessor, position_index), label, "POSITION"));
+  if (position_accessor.count == 0) return schema(cat(label, ": POSITION is empty"));
+  if (position_accessor.count > kMaxVertices)
+    return Error(ErrorKind::Limit,
+                 cat(label, ": ", position_accessor.count, " vertices, over the game's 16-bit index cap ", kMaxVertices));
+  const auto n = static_cast<std::size_t>(position_accessor.count);
+
+  RW_TRY_ASSIGN(const auto* positions, decoded.vec3.get(position_index, [&] { return decode_f32x<3>(position_accessor); }));
 
   const Json* normal = attribute(*attributes, "NORMAL");
   if (normal == nullptr) return Error(ErrorKind::Unsupported, cat(label, ": no NORMAL attribute; export the mesh with normals"));
-  RW_TRY_ASSIGN(auto normals, in_context(read_f32x<3>(h.tables, as_u64(*normal)), cat(label, ": NORMAL")));
-  if (normals.size() != n) return schema(cat(label, ": NORMAL has ", normals.size(), " entries, POSITION ", n));
+  RW_TRY_ASSIGN(auto normal_accessor, labelled(h.tables.accessor(as_u64(*normal)), label, "NORMAL"));
+  RW_TRY(labelled(check_f32x<3>(normal_accessor, as_u64(*normal)), label, "NORMAL"));
+  if (normal_accessor.count != n) return schema(cat(label, ": NORMAL has ", normal_accessor.count, " entries, POSITION ", n));
+  RW_TRY_ASSIGN(const auto* normals, decoded.vec3.get(as_u64(*normal), [&] { return decode_f32x<3>(normal_accessor); }));
 
-  std::vector<std::array<float, 2>> uvs;
+  const std::vector<std::array<float, 2>>* uvs = nullptr;
   if (const Json* uv = attribute(*attributes, "TEXCOORD_0")) {
-    RW_TRY_ASSIGN(uvs, in_context(read_f32x<2>(h.tables, as_u64(*uv)), cat(label, ": TEXCOORD_0")));
-    if (uvs.size() != n) return schema(cat(label, ": TEXCOORD_0 has ", uvs.size(), " entries, POSITION ", n));
+    RW_TRY_ASSIGN(auto uv_accessor, labelled(h.tables.accessor(as_u64(*uv)), label, "TEXCOORD_0"));
+    RW_TRY(labelled(check_f32x<2>(uv_accessor, as_u64(*uv)), label, "TEXCOORD_0"));
+    if (uv_accessor.count != n) return schema(cat(label, ": TEXCOORD_0 has ", uv_accessor.count, " entries, POSITION ", n));
+    RW_TRY_ASSIGN(uvs, decoded.vec2.get(as_u64(*uv), [&] { return decode_f32x<2>(uv_accessor); }));
   } else {
     warnings.push_back(cat(label, ": no TEXCOORD_0, the vertices have uv 0,0"));
-    uvs.assign(n, {0.0f, 0.0f});
   }
 
   ImportSubMesh s;
   if (const Json* indices = member(primitive, "indices"); is_uint(indices)) {
-    RW_TRY_ASSIGN(s.indices, in_context(read_indices(h.tables, as_u64(*indices)), cat(label, ": indices")));
+    RW_TRY_ASSIGN(auto index_accessor, labelled(h.tables.accessor(as_u64(*indices)), label, "indices"));
+    RW_TRY(labelled(check_indices(index_accessor, as_u64(*indices)), label, "indices"));
+    RW_TRY_ASSIGN(const auto* list, decoded.indices.get(as_u64(*indices), [&] { return decode_indices(index_accessor); }));
+    s.indices = *list;
     if (s.indices.size() % 3 != 0) return schema(cat(label, ": ", s.indices.size(), " indices are not a whole number of triangles"));
     for (std::uint32_t i : s.indices)
       if (i >= n) return schema(cat(label, ": index ", i, " is past the ", n, " vertices"));
@@ -501,18 +556,21 @@ Result<ImportSubMesh> assemble(const Header& h, const Json& primitive, const Pla
     for (std::size_t i = 0; i < n; ++i) s.indices[i] = static_cast<std::uint32_t>(i);
   }
 
-  std::vector<std::array<std::uint16_t, 4>> joint_numbers;
-  std::vector<std::array<float, 4>> weights;
+  const std::vector<std::array<std::uint16_t, 4>>* joint_numbers = nullptr;
+  const std::vector<std::array<float, 4>>* weights = nullptr;
   const Json* joints_attr = attribute(*attributes, "JOINTS_0");
   const Json* weights_attr = attribute(*attributes, "WEIGHTS_0");
   if (joints_attr != nullptr || weights_attr != nullptr) {
     if (joints.empty()) return schema(cat(label, ": the primitive carries skin data but its node names no skin"));
-    RW_TRY_ASSIGN(joint_numbers, read_joints(h.tables, joints_attr, n, label));
-    RW_TRY_ASSIGN(weights, read_weights(h.tables, weights_attr, n, label));
+    RW_TRY_ASSIGN(auto ja, joints_accessor(h.tables, joints_attr, n, label));
+    RW_TRY_ASSIGN(auto wa, weights_accessor(h.tables, weights_attr, n, label));
+    RW_TRY_ASSIGN(joint_numbers, decoded.joints.get(as_u64(*joints_attr), [&] { return decode_joints(ja); }));
+    RW_TRY_ASSIGN(weights, decoded.weights.get(as_u64(*weights_attr), [&] { return decode_weights(wa, label); }));
     for (std::size_t v = 0; v < n; ++v)
       for (std::size_t k = 0; k < 4; ++k)
-        if (weights[v][k] > 0.0f && joint_numbers[v][k] >= joints.size())
-          return schema(cat(label, ": vertex ", v, " weights joint ", joint_numbers[v][k], ", past the skin's ", joints.size(), " joints"));
+        if ((*weights)[v][k] > 0.0f && (*joint_numbers)[v][k] >= joints.size())
+          return schema(cat(label, ": vertex ", v, " weights joint ", (*joint_numbers)[v][k], ", past the skin's ",
+                            joints.size(), " joints"));
     s.joint_names = joints;
   }
 
@@ -520,16 +578,16 @@ Result<ImportSubMesh> assemble(const Header& h, const Json& primitive, const Pla
   s.vertices.resize(n);
   for (std::size_t v = 0; v < n; ++v) {
     ImportVertex& out = s.vertices[v];
-    for (float f : positions[v])
+    for (float f : (*positions)[v])
       if (!std::isfinite(f)) return schema(cat(label, ": vertex ", v, " has a non-finite coordinate"));
-    for (float f : normals[v])
+    for (float f : (*normals)[v])
       if (!std::isfinite(f)) return schema(cat(label, ": vertex ", v, " has a non-finite coordinate"));
-    out.position = positions[v];
-    out.normal = normalize(normals[v]);
-    out.uv = uvs[v];
-    if (!joint_numbers.empty()) {
-      out.joints = joint_numbers[v];
-      out.weights = weights[v];
+    out.position = (*positions)[v];
+    out.normal = normalize((*normals)[v]);
+    if (uvs != nullptr) out.uv = (*uvs)[v];
+    if (joint_numbers != nullptr) {
+      out.joints = (*joint_numbers)[v];
+      out.weights = (*weights)[v];
     }
     if (place) {
       out.position = transform_point(placed.world, out.position);
@@ -542,6 +600,45 @@ Result<ImportSubMesh> assemble(const Header& h, const Json& primitive, const Pla
   }
   s.texture = material_texture(h.root, primitive, warnings);
   return s;
+}
+
+// The vertices and indices that the placed meshes will produce, from the
+// accessors' element counts alone, checked against the import's budgets
+// before anything is decoded. What the count cannot tell (a missing or
+// broken accessor) is left for the assembly to report.
+Status check_budgets(const Tables& tables, const Json& meshes, const std::vector<Placed>& placed) {
+  std::uint64_t vertices = 0;
+  std::uint64_t indices = 0;
+  std::size_t submeshes = 0;
+  for (const Placed& p : placed) {
+    if (p.mesh >= meshes.size()) continue;
+    const Json* primitives = member(meshes[static_cast<std::size_t>(p.mesh)], "primitives");
+    if (primitives == nullptr || !primitives->is_array()) continue;
+    for (const Json& primitive : *primitives) {
+      // The assembly refuses more submeshes than this by itself.
+      if (++submeshes > kMaxSubmeshes) return {};
+      const Json* attributes = member(primitive, "attributes");
+      const Json* position = attributes != nullptr && attributes->is_object() ? attribute(*attributes, "POSITION") : nullptr;
+      if (position == nullptr) continue;
+      auto a = tables.accessor(as_u64(*position));
+      if (!a.ok()) continue;
+      std::uint64_t n = a->count;
+      std::uint64_t k = n;
+      if (const Json* list = member(primitive, "indices"); is_uint(list)) {
+        auto ia = tables.accessor(as_u64(*list));
+        if (ia.ok()) k = ia->count;
+      }
+      if (n > kMaxImportVertices - vertices)
+        return Error(ErrorKind::Limit, cat("model import: the placed meshes hold more than the import's budget of ",
+                                           kMaxImportVertices, " vertices"));
+      if (k > kMaxImportIndices - indices)
+        return Error(ErrorKind::Limit, cat("model import: the placed meshes hold more than the import's budget of ",
+                                           kMaxImportIndices, " indices"));
+      vertices += n;
+      indices += k;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -633,7 +730,9 @@ Result<ImportModel> read_model(rw_io::ByteView bytes) {
   for (std::uint64_t r : roots(root, nodes)) RW_TRY(walk.node(r, kIdentity, 0));
   if (walk.placed.empty()) return schema("model import: no node places a mesh");
 
+  RW_TRY(check_budgets(tables, **meshes, walk.placed));
   ImportModel model;
+  Decoders decoded;
   for (const Placed& placed : walk.placed) {
     if (placed.mesh >= (*meshes)->size())
       return schema(cat("model import: a node names mesh ", placed.mesh, ", which the file does not hold"));
@@ -654,7 +753,7 @@ Result<ImportModel> read_model(rw_io::ByteView bytes) {
         return Error(ErrorKind::Unsupported, cat("model import: mesh '", name, "' primitive ", p, " has mode ", as_u64(*mode),
                                                  "; only triangles (", kTriangles, ") are read"));
       const std::string label = cat("model import: mesh '", name, "' primitive ", p);
-      RW_TRY_ASSIGN(auto s, assemble(header, primitive, placed, joints, label, model.warnings));
+      RW_TRY_ASSIGN(auto s, assemble(header, decoded, primitive, placed, joints, label, model.warnings));
       s.name = name;
       model.submeshes.push_back(std::move(s));
     }

@@ -340,6 +340,22 @@ Written written(const HdMesh& mesh) {
   return w;
 }
 
+// A submesh read back: texture, indices and vertex bytes as written, and its
+// skin exactly when it had an entry for every vertex.
+void expect_read_back(const HdSubMesh& a, const HdSubMesh& b, std::size_t i) {
+  EXPECT_EQ(b.texture, a.texture) << i;
+  EXPECT_EQ(b.indices, a.indices) << i;
+  ASSERT_EQ(b.vertices.size(), a.vertices.size()) << i;
+  for (std::size_t v = 0; v < a.vertices.size(); ++v)
+    EXPECT_EQ(std::memcmp(&a.vertices[v], &b.vertices[v], sizeof(HdVertex)), 0) << i << " " << v;
+  const bool complete = a.skin && !a.skin->empty() && a.skin->size() == a.vertices.size();
+  ASSERT_EQ(b.skin.has_value(), complete) << i;
+  for (std::size_t v = 0; complete && v < a.vertices.size(); ++v) {
+    EXPECT_EQ((*b.skin)[v].joints, (*a.skin)[v].joints) << i << " " << v;
+    EXPECT_EQ((*b.skin)[v].weights, (*a.skin)[v].weights) << i << " " << v;
+  }
+}
+
 TEST(HdMeshWrite, UnskinnedTriangleLayout) {
   HdMesh mesh;
   mesh.submeshes = {triangle()};
@@ -416,48 +432,63 @@ TEST(HdMeshWrite, SkinnedMeshRoundTrips) {
   EXPECT_EQ(back->bones[2].name, "h\xc3\xa9" "ad");
   EXPECT_EQ(back->bounds, mesh.bounds);
   ASSERT_EQ(back->submeshes.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto& a = mesh.submeshes[i];
-    const auto& b = back->submeshes[i];
-    EXPECT_EQ(b.texture, a.texture);
-    EXPECT_EQ(b.indices, a.indices);
-    ASSERT_EQ(b.vertices.size(), a.vertices.size());
-    for (std::size_t v = 0; v < a.vertices.size(); ++v) {
-      EXPECT_EQ(std::memcmp(&a.vertices[v], &b.vertices[v], sizeof(HdVertex)), 0) << i << " " << v;
-      EXPECT_EQ((*b.skin)[v].joints, (*a.skin)[v].joints);
-      EXPECT_EQ((*b.skin)[v].weights, (*a.skin)[v].weights);
-    }
-  }
+  for (std::size_t i = 0; i < 3; ++i) expect_read_back(mesh.submeshes[i], back->submeshes[i], i);
   EXPECT_EQ(w.doc["accessors"][6]["min"], json::parse("[-7,-2,-6]"));  // the NaN coordinate is passed over
 }
 
-TEST(HdMeshWrite, SkinOnlyWhenEverySubmeshIsCompleteAndBonesExist) {
+TEST(HdMeshWrite, EachCompleteSkinIsKeptWhenAnySubmeshIsSkinned) {
   auto with_skin = [](std::size_t entries) {
     HdSubMesh s = triangle();
-    s.skin = std::vector<HdSkin>(entries);
+    s.skin = std::vector<HdSkin>(entries, HdSkin{{0, 0, 0, 0}, {1, 0, 0, 0}});
     return s;
   };
   struct Case {
     const char* name;
     HdMesh mesh;
-    bool skinned;
+    bool skinned;                    // the mesh node names a skin
+    std::vector<bool> joints;        // per submesh: written with JOINTS_0 and WEIGHTS_0
   };
   const std::vector<Case> cases = {
-      {"complete", HdMesh{{with_skin(3), with_skin(3)}, {{"b"}}, {}}, true},
-      {"short skin", HdMesh{{with_skin(3), with_skin(2)}, {{"b"}}, {}}, false},
-      {"one without skin", HdMesh{{with_skin(3), triangle()}, {{"b"}}, {}}, false},
-      {"no bones", HdMesh{{with_skin(3)}, {}, {}}, false},
+      {"complete", HdMesh{{with_skin(3), with_skin(3)}, {{"b"}}, {}}, true, {true, true}},
+      {"short skin", HdMesh{{with_skin(3), with_skin(2)}, {{"b"}}, {}}, true, {true, false}},
+      {"one without skin", HdMesh{{with_skin(3), triangle()}, {{"b"}}, {}}, true, {true, false}},
+      {"rigid first", HdMesh{{triangle(), with_skin(3)}, {{"b"}}, {}}, true, {false, true}},
+      {"no skins", HdMesh{{triangle(), triangle()}, {{"b"}}, {}}, false, {false, false}},
+      {"no bones", HdMesh{{with_skin(3)}, {}, {}}, false, {false}},
   };
   for (const auto& c : cases) {
     const auto w = written(c.mesh);
     EXPECT_EQ(w.doc.contains("skins"), c.skinned) << c.name;
     EXPECT_EQ(w.doc["nodes"].back().contains("skin"), c.skinned) << c.name;
-    for (const auto& p : w.doc["meshes"][0]["primitives"])
-      EXPECT_EQ(p["attributes"].contains("JOINTS_0"), c.skinned) << c.name;
+    const auto& primitives = w.doc["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), c.joints.size()) << c.name;
     const auto back = rw_assets::read_glb(w.file);
     ASSERT_TRUE(back.ok()) << c.name << ": " << back.error().display();
-    EXPECT_EQ(back->submeshes[0].skin.has_value(), c.skinned) << c.name;
+    EXPECT_EQ(back->bones.size(), c.skinned ? 1u : 0u) << c.name;
+    for (std::size_t i = 0; i < c.joints.size(); ++i) {
+      EXPECT_EQ(primitives[i]["attributes"].contains("JOINTS_0"), c.joints[i]) << c.name << " " << i;
+      EXPECT_EQ(primitives[i]["attributes"].contains("WEIGHTS_0"), c.joints[i]) << c.name << " " << i;
+      EXPECT_EQ(back->submeshes[i].skin.has_value(), c.joints[i]) << c.name << " " << i;
+    }
   }
+}
+
+TEST(HdMeshWrite, SkinnedAndRigidSubmeshesRoundTripIntact) {
+  HdMesh mesh;
+  mesh.bones = {{"root"}, {"arm"}};
+  mesh.submeshes = {triangle("body"), triangle("sword")};
+  const std::vector<HdSkin> skin = {HdSkin{{0, 1, 0, 0}, {0.5f, 0.5f, 0, 0}}, HdSkin{{1, 0, 0, 0}, {0.25f, 0.75f, 0, 0}},
+                                    HdSkin{{1, 1, 0, 0}, {1, 0, 0, 0}}};
+  mesh.submeshes[0].skin = skin;
+  const auto w = written(mesh);
+  const auto back = rw_assets::read_glb(w.file);
+  ASSERT_TRUE(back.ok()) << back.error().display();
+  ASSERT_EQ(back->bones.size(), 2u);
+  EXPECT_EQ(back->bones[1].name, "arm");
+  ASSERT_EQ(back->submeshes.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) expect_read_back(mesh.submeshes[i], back->submeshes[i], i);
+  EXPECT_TRUE(back->submeshes[0].skin.has_value());
+  EXPECT_FALSE(back->submeshes[1].skin.has_value());
 }
 
 TEST(HdMeshWrite, EmptyMeshPadsJsonWithSpacesAndKeepsAnEmptyBinChunk) {

@@ -11,6 +11,7 @@
 #include "fixture.hpp"
 #include "rw/assets/bsi.hpp"
 #include "rw/assets/msb.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
 
 namespace {
 
@@ -510,6 +511,63 @@ TEST(ModelImport, EnforcesCounts) {
   fan.root["scenes"] = json::parse(R"([{"nodes":[40]}])");
   EXPECT_EQ(failure(fan.read()),
             std::make_pair(ErrorKind::Limit, std::vector<std::string>{"model import: the scene places more than 65536 nodes"}));
+}
+
+// One mesh placed by 1,024 nodes. Its accessors are decoded once for every
+// placement, and the copies the placements make count against the import's
+// budgets, which are checked before anything is decoded.
+TEST(ModelImport, ManyPlacementsOfOneMeshStayWithinTheBudget) {
+  const auto placed_by = [](Model& m, json primitive, std::size_t nodes) {
+    const std::size_t mesh = m.mesh(std::move(primitive));
+    for (std::size_t i = 0; i < nodes; ++i) m.node({{"mesh", mesh}});
+  };
+  // 65,535 positions, which serve as the normals too, without indices: an
+  // 800 KB file that would place 67 million vertices.
+  Model vertices;
+  {
+    std::vector<float> pos(std::size_t{65535} * 3);
+    for (std::size_t i = 0; i < pos.size(); ++i) pos[i] = static_cast<float>(i % 1000) + 1.0f;
+    const std::size_t a = vertices.floats(pos, "VEC3", 3);
+    placed_by(vertices, {{"attributes", {{"POSITION", a}, {"NORMAL", a}}}}, 1024);
+  }
+  // A triangle drawn by 196,605 one-byte indices: 200 KB for 200 million.
+  Model indices;
+  {
+    json p = indices.triangle();
+    Bytes many;
+    many.zeros(196'605);
+    p["indices"] = indices.accessor(many, kU8, "SCALAR", 196'605);
+    placed_by(indices, p, 1024);
+  }
+  Model shared;
+  placed_by(shared, shared.triangle(), 1024);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::string error;  // empty: reads
+  };
+  const std::vector<Case> cases = {
+      {"vertices", vertices.file(), "model import: the placed meshes hold more than the import's budget of 4194304 vertices"},
+      {"indices", indices.file(), "model import: the placed meshes hold more than the import's budget of 12582912 indices"},
+      {"a placed triangle", shared.file(), ""},
+  };
+  for (const auto& c : cases) {
+    const rw_core::testkit::AllocationPeak heap;
+    const auto model = read_model(c.file);
+    if (c.error.empty()) {
+      ASSERT_TRUE(model.ok()) << c.what << ": " << model.error().display();
+      ASSERT_EQ(model->submeshes.size(), 1024u);
+      EXPECT_EQ(model->vertex_count(), 3u * 1024u);
+      EXPECT_EQ(model->submeshes.back().vertices[0].position, (V3{1, 3, 2}));
+      // The copies themselves and little more.
+      EXPECT_LE(heap.peak(), 1024 * (sizeof(rw_assets::modelimport::ImportSubMesh) + 3 * sizeof(rw_assets::modelimport::ImportVertex) + 64) +
+                                 8 * c.file.size() + (1 << 20));
+    } else {
+      EXPECT_EQ(failure(model), std::make_pair(ErrorKind::Limit, std::vector<std::string>{c.error})) << c.what;
+      // Nothing was decoded: the container's copy and its JSON document.
+      EXPECT_LE(heap.peak(), 2 * c.file.size() + (1 << 20)) << c.what;
+    }
+  }
 }
 
 // A skinned model and its skeleton, from the file to the game's mesh and palette.

@@ -13,11 +13,39 @@
 namespace rw_data {
 namespace {
 
-constexpr std::size_t kReservedRecords = 4096;
 constexpr std::size_t kOutlineHeader = 5;
+// What a record takes beside its bytes: the record and the heap's share of
+// its own byte buffer.
+constexpr std::uint64_t kRecordCost = sizeof(Record) + 32;
+
+// The outline records a walk over their headers finds, up to the first that
+// does not fit.
+std::size_t outline_count(ByteSpan payload) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (payload.size() - pos >= kOutlineHeader) {
+    const std::size_t end = pos + kOutlineHeader + std::size_t{4} * payload[pos + 4];
+    if (end > payload.size()) break;
+    ++n;
+    pos = end;
+  }
+  return n;
+}
+
+std::uint16_t fixed_record_size(const TableSpec& spec, std::uint8_t layout) {
+  return layout == 1 && !spec.older_sizes.empty() ? spec.older_sizes.front() : spec.record_size;
+}
+
+// The records a payload becomes.
+std::size_t record_count(const TableSpec& spec, std::uint8_t layout, ByteSpan payload) {
+  if (spec.variable) return outline_count(payload);
+  const std::size_t size = fixed_record_size(spec, layout);
+  return size == 0 ? 0 : payload.size() / size;
+}
 
 Result<Table> outline_table(const TableSpec& spec, ByteSpan payload) {
   Table t;
+  t.records.reserve(outline_count(payload));
   // Records with the same Count share one field list.
   std::array<SharedBoundList, 256> by_count;
   std::size_t pos = 0;
@@ -43,11 +71,11 @@ Table fixed_table(const TableSpec& spec, std::uint8_t layout, ByteSpan payload) 
   Table t;
   const bool older = layout == 1 && !spec.older_sizes.empty();
   t.layout = older ? 1 : 0;
-  t.record_size = older ? spec.older_sizes.front() : spec.record_size;
+  t.record_size = fixed_record_size(spec, layout);
   auto bound = std::make_shared<const BoundList>(bound_fields(older ? spec.older_fields : spec.fields));
   const std::size_t size = t.record_size;
   const std::size_t count = size == 0 ? 0 : payload.size() / size;
-  t.records.reserve(std::min(count, kReservedRecords));
+  t.records.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     auto first = payload.begin() + static_cast<std::ptrdiff_t>(i * size);
     t.records.emplace_back(Bytes(first, first + static_cast<std::ptrdiff_t>(size)), bound, i);
@@ -104,21 +132,30 @@ std::vector<const Record*> Table::find_u16(std::string_view field_name, std::uin
   return out;
 }
 
-Result<Database> Database::parse(ByteSpan bytes) {
+Result<Database> Database::parse(ByteSpan bytes, std::uint64_t payload_budget) {
   RW_TRY_ASSIGN(auto file, rw_io::ChunkFile::parse(bytes));
   Database db;
   db.header = {file.header_words[0], file.header_words[1]};
   db.chunk_ids.reserve(file.descriptors.size());
+  rw_io::PayloadBudget budget(payload_budget, "game database");
   for (const rw_io::ChunkDescriptor& d : file.descriptors) {
     const auto id = static_cast<std::uint16_t>(d.id & 0xFFFFu);
     db.chunk_ids.push_back(id);
-    RW_TRY_ASSIGN(Bytes payload, file.payload(d, bytes));
+    RW_TRY_ASSIGN(Bytes payload, file.payload(d, bytes, budget));
     const TableSpec* spec = fields::spec(id);
     if (spec == nullptr) {
       db.undecoded.push_back(Undecoded{id, std::move(payload), d.stored_size, d.flags, d.version});
       continue;
     }
-    RW_TRY_ASSIGN(Table t, Table::from_payload(*spec, choose_layout(*spec, payload.size()), payload, d.version, d.flags));
+    const std::uint8_t layout = choose_layout(*spec, payload.size());
+    // A table copies its payload into records, each with its own buffer, while
+    // the payload is still held; the payload goes once the table is built.
+    const std::uint64_t records = record_count(*spec, layout, payload);
+    if (auto st = budget.charge(payload.size() + records * kRecordCost); !st.ok())
+      return std::move(st).error().context(rw_core::cat("chunk ", id, " (", spec->name, ") records"));
+    const std::size_t held = payload.capacity();
+    RW_TRY_ASSIGN(Table t, Table::from_payload(*spec, layout, payload, d.version, d.flags));
+    budget.release(held);
     if (!t.tail.empty()) {
       db.notes.push_back(rw_core::cat("chunk ", id, " (", spec->name, "): ", payload.size(),
                                       " bytes are not a whole number of ", t.record_size, "-byte records; the last ",

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cff_fixture.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
 #include "rw/data/database.hpp"
 
 using namespace rw_data;
@@ -149,6 +150,45 @@ TEST(Database, ContainerAndPayloadErrorsPassThrough) {
   cff::Bytes broken = cff::container({{2001, cff::patterned(1, 5, 2), true}});
   broken[broken.size() - 3] ^= 0xFF;
   EXPECT_FALSE(Database::parse(broken).ok());
+}
+
+// Small files whose chunks inflate far: their payloads, and the records a
+// table makes of them, are held against the database's budget.
+TEST(Database, DecodedChunksAndTheirRecordsStayWithinTheBudget) {
+  std::vector<cff::Chunk> unknown;
+  for (int i = 0; i < 8; ++i) unknown.push_back({1999, cff::Bytes(std::size_t{4} << 20, 0), true});
+  // 209,715 outline records without points: about 1 MiB of zeros.
+  const cff::Bytes outlines = cff::container({{2057, cff::Bytes(std::size_t{209'715} * 5, 0), true}});
+  struct Case {
+    const char* what;
+    cff::Bytes file;
+    std::uint64_t budget;
+    std::string error;  // empty: parses
+  };
+  const std::vector<Case> cases = {
+      {"eight 4 MiB chunks without a schema", cff::container(unknown), std::uint64_t{16} << 20,
+       "rw error [limit]: the decoded chunks pass the game database budget of 16777216 bytes: "
+       "chunk 0x000007cf (version 1) payload"},
+      {"a table of tiny records", outlines, std::uint64_t{16} << 20,
+       "rw error [limit]: the decoded chunks pass the game database budget of 16777216 bytes: "
+       "chunk 2057 (object_outlines) records"},
+      {"the same table within a larger budget", outlines, std::uint64_t{32} << 20, ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_LT(c.file.size(), std::size_t{64} << 10) << c.what;
+    const rw_core::testkit::AllocationPeak heap;
+    auto db = Database::parse(c.file, c.budget);
+    EXPECT_LE(heap.peak(), c.budget + (64 << 10)) << c.what;  // and a few small lists
+    if (c.error.empty()) {
+      ASSERT_TRUE(db.ok()) << c.what << ": " << db.error().display();
+      EXPECT_EQ(db->table(2057)->records.size(), 209'715u) << c.what;
+      EXPECT_GE(heap.peak(), 209'715 * sizeof(Record)) << c.what;
+    } else {
+      ASSERT_FALSE(db.ok()) << c.what;
+      EXPECT_EQ(db.error().display(), c.error) << c.what;
+    }
+  }
+  EXPECT_EQ(kDatabasePayloadBudget, std::uint64_t{512} << 20);
 }
 
 TEST(Database, DuplicateIdsAndUnknownIdsKeepTheirPlaces) {

@@ -162,7 +162,8 @@ void MapGrid::label_sectors() {
 
 std::optional<CellRect> MapGrid::refresh_region_changed(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
                                                         std::uint16_t y1) {
-  if (edge == 0) return std::nullopt;
+  // (Every constructor gives the grid edge x edge cells.)
+  if (edge == 0 || cells.size() < std::size_t{edge} * edge) return std::nullopt;
   const Cell low{static_cast<std::uint16_t>(x0 == 0 ? 0 : x0 - 1), static_cast<std::uint16_t>(y0 == 0 ? 0 : y0 - 1)};
   const auto grow = [&](std::uint16_t v) {
     const std::uint32_t up = std::min<std::uint32_t>(std::uint32_t{v} + 1, 0xFFFF);
@@ -171,66 +172,274 @@ std::optional<CellRect> MapGrid::refresh_region_changed(std::uint16_t x0, std::u
   const Cell high{grow(x1), grow(y1)};
   if (high.x < low.x || high.y < low.y) return std::nullopt;
 
+  // The path bits every cell of the rectangle had before the change, row by row.
+  std::vector<std::uint8_t> before;
+  before.reserve(std::size_t{high.x - low.x + 1u} * (high.y - low.y + 1u));
   bool changed = false;
   for (std::uint32_t y = low.y; y <= high.y; ++y) {
     for (std::uint32_t x = low.x; x <= high.x; ++x) {
-      const auto i = index_of(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
-      if (!i) continue;
+      const std::size_t i = y * std::size_t{edge} + x;
+      before.push_back(cells[i].path_bits);
       const std::uint8_t bits = path_bits_of(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
-      if (bits != cells[*i].path_bits) {
-        cells[*i].path_bits = bits;
+      if (bits != cells[i].path_bits) {
+        cells[i].path_bits = bits;
         changed = true;
       }
     }
   }
-  if (!changed) return std::nullopt;
-  return relabel_around(low, high);
+  if (changed) return relabel_around(low, high, before);
+  // No connection changed, but a cell may have opened among closed ones
+  // with the sector it had when it closed.
+  Cell box_low{0xFFFF, 0xFFFF};
+  Cell box_high{0, 0};
+  if (!separate_cut_off(low, high, box_low, box_high)) return std::nullopt;
+  return CellRect{low, high};
 }
 
-CellRect MapGrid::relabel_around(Cell low, Cell high) {
-  std::vector<bool> in_use(0x10000, false);
+namespace {
+
+// Marks of the connectivity search, kept between calls on this thread so a
+// repair costs what it visits, not the size of the grid. A cell belongs to
+// group g of the running search when its mark is `base + g`.
+struct SearchMarks {
+  std::vector<std::uint32_t> mark;
+  std::uint32_t next = 1;
+
+  // Fresh mark values for `groups` groups on a grid of `count` cells; answers
+  // the first of them.
+  std::uint32_t begin(std::size_t count, std::uint32_t groups) {
+    if (mark.size() != count || next > 0xFFFFFFFFu - groups) {
+      mark.assign(count, 0);
+      next = 1;
+    }
+    const std::uint32_t base = next;
+    next += groups;
+    return base;
+  }
+};
+thread_local SearchMarks tls_marks;
+
+std::uint32_t find_root(std::vector<std::uint32_t>& parent, std::uint32_t k) {
+  while (parent[k] != k) {
+    parent[k] = parent[parent[k]];
+    k = parent[k];
+  }
+  return k;
+}
+
+// The smallest label from 1 that no open cell holds by `used` (counts per
+// label), now held; 0 once none below 0xfffe is left.
+std::uint16_t fresh_label(std::vector<std::uint32_t>& used) {
+  std::size_t label = 1;
+  while (label < used.size() && used[label] != 0) ++label;
+  if (label >= 0xFFFE) label = 0;
+  if (label >= used.size()) used.resize(label + 1, 0);
+  ++used[label];
+  return static_cast<std::uint16_t>(label);
+}
+
+}  // namespace
+
+bool MapGrid::separate_cut_off(Cell low, Cell high, Cell& box_low, Cell& box_high) {
+  bool any = false;
+  std::optional<std::vector<std::uint32_t>> held;
+  for (std::uint32_t y = low.y; y <= high.y; ++y) {
+    for (std::uint32_t x = low.x; x <= high.x; ++x) {
+      const std::size_t i = y * std::size_t{edge} + x;
+      if (cells[i].path_bits != 0 || cells[i].sector == 0 || !open_at(i)) continue;
+      if (!held) held = open_sector_counts();
+      std::uint32_t& n = (*held)[cells[i].sector];  // counts the cell itself
+      if (n <= 1) continue;
+      --n;
+      cells[i].sector = fresh_label(*held);
+      any = true;
+      box_low = Cell{std::min<std::uint16_t>(box_low.x, static_cast<std::uint16_t>(x)),
+                     std::min<std::uint16_t>(box_low.y, static_cast<std::uint16_t>(y))};
+      box_high = Cell{std::max<std::uint16_t>(box_high.x, static_cast<std::uint16_t>(x)),
+                      std::max<std::uint16_t>(box_high.y, static_cast<std::uint16_t>(y))};
+    }
+  }
+  return any;
+}
+
+std::vector<std::uint32_t> MapGrid::open_sector_counts() const {
+  std::vector<std::uint32_t> counts;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].path_bits == 0 && !open_at(i)) continue;
+    const std::uint16_t s = cells[i].sector;
+    if (s >= counts.size()) counts.resize(std::size_t{s} + 1, 0);
+    ++counts[s];
+  }
+  return counts;
+}
+
+// Repairs the sectors of every region that has a cell in the rectangle, whose
+// path bits have just been recomputed (`before` holds the old ones).
+//
+// The regions are numbered as a scan of the rectangle meets them: each takes
+// the smallest label, not yet taken in this repair, that one of its cells
+// connected before the change carried; failing that, the smallest label no
+// open cell holds. A split keeps its label in the part met first; a join
+// takes the smallest of the joined labels. Cells that had no path bits before
+// bring no label: a closed cell keeps the sector it had when it closed, and
+// reopening it must not hand that stale number to a region while another
+// region still holds it. Every region's label then comes from the cells of
+// one former region, or is new, so no two regions share a label.
+//
+// The work stays near the change: the regions meeting the rectangle are told
+// apart by flooding them side by side from the rectangle, one cell each in
+// turn, until all but one have either met another or run out; only cells
+// whose label changes are visited again.
+CellRect MapGrid::relabel_around(Cell low, Cell high, const std::vector<std::uint8_t>& before) {
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const std::size_t width = std::size_t{high.x} - low.x + 1;
+  const std::size_t count = before.size();
+  const auto cell_index = [&](std::size_t k) {
+    return (low.y + k / width) * std::size_t{edge} + low.x + k % width;
+  };
+  const auto in_rect = [&](Cell c) { return c.x >= low.x && c.x <= high.x && c.y >= low.y && c.y <= high.y; };
+  const auto rect_offset = [&](Cell c) { return static_cast<std::size_t>(c.y - low.y) * width + (c.x - low.x); };
+
+  // Cells of the rectangle that connect, joined where they meet inside it.
+  std::vector<std::uint32_t> parent(count);
+  for (std::size_t k = 0; k < count; ++k) parent[k] = static_cast<std::uint32_t>(k);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = cell_index(k);
+    const Cell c = cell_at(i, edge);
+    for (Direction d = 0; d < kStraightAndDiagonal; ++d) {
+      if ((cells[i].path_bits & (1u << d)) == 0) continue;
+      const auto n = neighbour(*this, c, d);
+      if (!n || !in_rect(n->cell)) continue;
+      const std::uint32_t a = find_root(parent, static_cast<std::uint32_t>(k));
+      const std::uint32_t b = find_root(parent, static_cast<std::uint32_t>(rect_offset(n->cell)));
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  std::vector<std::uint32_t> group(count, kNone);  // per connected cell of the rectangle
+  std::vector<std::uint32_t> group_of_root(count, kNone);
+  std::uint32_t groups = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (cells[cell_index(k)].path_bits == 0) continue;
+    std::uint32_t& g = group_of_root[find_root(parent, static_cast<std::uint32_t>(k))];
+    if (g == kNone) g = groups++;
+    group[k] = g;
+  }
+
+  // Groups that are one region outside the rectangle are found by flooding
+  // from all of them in turn until at most one is left that has neither met
+  // another nor run out of cells.
+  std::vector<std::uint32_t> merged(groups);
+  for (std::uint32_t g = 0; g < groups; ++g) merged[g] = g;
+  if (groups > 1) {
+    struct Flood {
+      std::vector<std::size_t> queue;
+      std::size_t head = 0;
+      bool done = false;
+    };
+    std::vector<Flood> floods(groups);
+    std::vector<std::uint32_t>& mark = tls_marks.mark;
+    const std::uint32_t base = tls_marks.begin(cells.size(), groups);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (group[k] == kNone) continue;
+      mark[cell_index(k)] = base + group[k];
+      floods[group[k]].queue.push_back(cell_index(k));
+    }
+    std::uint32_t active = groups;
+    while (active > 1) {
+      for (std::uint32_t g = 0; g < groups && active > 1; ++g) {
+        Flood& f = floods[g];
+        if (merged[g] != g || f.done) continue;
+        if (f.head == f.queue.size()) {
+          f.done = true;
+          --active;
+          continue;
+        }
+        const std::size_t i = f.queue[f.head++];
+        const Cell c = cell_at(i, edge);
+        for (Direction d = 0; d < kStraightAndDiagonal; ++d) {
+          if ((cells[i].path_bits & (1u << d)) == 0) continue;
+          const auto n = neighbour(*this, c, d);
+          if (!n) continue;
+          std::uint32_t& m = mark[n->index];
+          if (m < base || m - base >= groups) {
+            m = base + g;
+            f.queue.push_back(n->index);
+            continue;
+          }
+          const std::uint32_t other = find_root(merged, m - base);
+          if (other == g) continue;
+          Flood& o = floods[other];
+          f.queue.insert(f.queue.end(), o.queue.begin() + static_cast<std::ptrdiff_t>(o.head), o.queue.end());
+          if (!o.done) --active;
+          o = Flood{};
+          merged[other] = g;
+        }
+      }
+    }
+  }
+
+  // Each region's connected cells in the rectangle, regions in scan order.
+  std::vector<std::vector<std::size_t>> regions;
+  std::vector<std::uint32_t> region_of(groups, kNone);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (group[k] == kNone) continue;
+    std::uint32_t& r = region_of[find_root(merged, group[k])];
+    if (r == kNone) {
+      r = static_cast<std::uint32_t>(regions.size());
+      regions.emplace_back();
+    }
+    regions[r].push_back(k);
+  }
+
   std::vector<bool> claimed(0x10000, false);
-  for (const CellState& c : cells)
-    if (c.path_bits != 0) in_use[c.sector] = true;
-  std::vector<bool> visited(cells.size(), false);
+  std::optional<std::vector<std::uint32_t>> in_use;
+  std::vector<std::uint16_t> labels;
+  labels.reserve(regions.size());
+  for (const auto& region : regions) {
+    std::uint32_t label = 0x10000;
+    for (std::size_t k : region) {
+      const std::uint16_t s = cells[cell_index(k)].sector;
+      if (before[k] != 0 && s != 0 && !claimed[s] && s < label) label = s;
+    }
+    if (label == 0x10000) {
+      if (!in_use) in_use = open_sector_counts();
+      label = fresh_label(*in_use);
+    }
+    claimed[label] = true;
+    labels.push_back(static_cast<std::uint16_t>(label));
+  }
 
   bool any = false;
   Cell box_low{0xFFFF, 0xFFFF};
   Cell box_high{0, 0};
-  std::vector<std::size_t> component;
-  for (std::uint32_t y = low.y; y <= high.y; ++y) {
-    for (std::uint32_t x = low.x; x <= high.x; ++x) {
-      const auto start = index_of(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
-      if (!start || visited[*start] || cells[*start].path_bits == 0) continue;
-      visited[*start] = true;
-      component.assign(1, *start);
-      flood_by_path_bits(*this, component, [&](std::size_t i) {
-        if (visited[i]) return false;
-        visited[i] = true;
-        return true;
-      });
-      std::uint32_t label = 0x10000;
-      for (std::size_t i : component) {
-        const std::uint16_t s = cells[i].sector;
-        if (s != 0 && !claimed[s] && s < label) label = s;
-      }
-      if (label == 0x10000) {
-        label = 1;
-        while (label < 0xFFFE && in_use[label]) ++label;
-        if (label >= 0xFFFE) label = 0;
-        in_use[label] = true;
-      }
-      claimed[label] = true;
-      for (std::size_t i : component) {
-        if (cells[i].sector == label) continue;
-        cells[i].sector = static_cast<std::uint16_t>(label);
-        const Cell c = cell_at(i, edge);
-        any = true;
-        box_low = Cell{std::min(box_low.x, c.x), std::min(box_low.y, c.y)};
-        box_high = Cell{std::max(box_high.x, c.x), std::max(box_high.y, c.y)};
-      }
+  const auto relabel = [&](std::size_t i, std::uint16_t label) {
+    cells[i].sector = label;
+    const Cell c = cell_at(i, edge);
+    any = true;
+    box_low = Cell{std::min(box_low.x, c.x), std::min(box_low.y, c.y)};
+    box_high = Cell{std::max(box_high.x, c.x), std::max(box_high.y, c.y)};
+  };
+  // Every cell of a region whose label differs is reached from the rectangle
+  // through cells whose label differs too: each part of a former region that
+  // the region took in, and every cell that newly connects, has a cell in it.
+  std::vector<std::size_t> queue;
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    const std::uint16_t label = labels[r];
+    queue.clear();
+    for (std::size_t k : regions[r]) {
+      const std::size_t i = cell_index(k);
+      if (cells[i].sector == label) continue;
+      relabel(i, label);
+      queue.push_back(i);
     }
+    flood_by_path_bits(*this, queue, [&](std::size_t i) {
+      if (cells[i].sector == label) return false;
+      relabel(i, label);
+      return true;
+    });
   }
+
+  if (separate_cut_off(low, high, box_low, box_high)) any = true;
   if (!any) return {low, high};
   return {Cell{std::min(low.x, box_low.x), std::min(low.y, box_low.y)},
           Cell{std::max(high.x, box_high.x), std::max(high.y, box_high.y)}};

@@ -58,9 +58,8 @@ JobRecord walk_job(Cell to, bool run) {
 }
 
 std::uint16_t spell_line(const World& w, std::uint16_t spell) {
-  const auto& rows = w.handlers.spell_catalog.rows;
-  const auto it = rows.find(spell);
-  return it == rows.end() ? 0 : it->second.line;
+  const spells::SpellRow* row = w.handlers.spell_catalog ? w.handlers.spell_catalog->row(spell) : nullptr;
+  return row == nullptr ? 0 : row->line;
 }
 
 // The ordered target an order gives the figure; none for most orders.

@@ -27,10 +27,9 @@ std::optional<std::int32_t> figure_attribute(std::int32_t index, std::uint16_t f
 
 std::optional<Value> spell_description(std::uint16_t spell) {
   return with_current_world([&](world::World& w) -> Value {
-    const auto& rows = w.handlers.spell_catalog.rows;
-    const auto it = rows.find(spell);
-    if (it == rows.end()) return Value();
-    const spells::SpellRow& row = it->second;
+    const spells::SpellRow* found = w.handlers.spell_catalog ? w.handlers.spell_catalog->row(spell) : nullptr;
+    if (found == nullptr) return Value();
+    const spells::SpellRow& row = *found;
     // Numbers are floats, the one number kind of the classic dialect that
     // the script host runs. Stores with plain keys cannot fail.
     const auto set = [](Table& t, const Value& key, Value v) { (void)t.raw_set(key, std::move(v)); };

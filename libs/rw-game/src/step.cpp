@@ -240,6 +240,9 @@ TickOutputs drain_outputs(World& w) {
   out.map_change = std::exchange(w.map_change, std::nullopt);
   out.hero_events = std::exchange(w.heroes.events, {});
   out.xp_events = std::exchange(w.xp.events, {});
+  out.loot_events = std::exchange(w.loot.events, {});
+  out.trade_events = std::exchange(w.trade.events, {});
+  out.rts_events = std::exchange(w.rts.events, {});
   out.game_events = std::exchange(w.handlers.game_events, {});
   out.script_events = std::exchange(w.handlers.script_events.events, {});
   return out;

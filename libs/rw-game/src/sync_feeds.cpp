@@ -1,9 +1,16 @@
-// The feeds of the world's parts into the sync hasher that this library
-// specifies itself: the walk grid, the fog, the visibility filter, the
-// handlers and the script events.
+// The feeds of the world's parts into the sync hasher: the walk grid, the
+// fog, the visibility filter, the handlers and the script events, and of the
+// strategy, loot, experience and hero states the fields that the simulation
+// already changes.
+#include <array>
+
+#include "rw/game/experience.hpp"
 #include "rw/game/fog.hpp"
 #include "rw/game/handlers.hpp"
+#include "rw/game/heroes.hpp"
+#include "rw/game/loot.hpp"
 #include "rw/game/map.hpp"
+#include "rw/game/rts.hpp"
 #include "rw/game/script_events.hpp"
 #include "rw/game/sync_hasher.hpp"
 #include "rw/game/visibility.hpp"
@@ -84,6 +91,47 @@ void handlers::script_hash(const Handlers& handlers, world::sync::SyncHasher& h)
   h.word(handlers.script_word);
   h.text(handlers.spells_done);
 }
+
+// The strategy state feeds its items in a fixed order, each as its debug
+// text after a flush: the stocks first, the army levels after the building,
+// worker and producer items. The other items take their places in that order
+// as the strategy passes that change them land. The events belong to the
+// outputs section.
+void rts::sync_hash(const RtsState& rts, world::sync::SyncHasher& h) {
+  h.text(rts.stocks);
+  h.text(rts.army_levels);
+}
+
+// The loot prompt (set by a player command: loot opens a window instead of
+// being taken whole) is fed only while it is on, as the quoted text
+// "loot_prompt", so a state with it off hashes as one without the flag. It
+// comes after the loot tables, which join as the loot passes land. The
+// events belong to the outputs section.
+void loot::sync_hash(const LootState& loot, world::sync::SyncHasher& h) {
+  if (loot.loot_prompt) h.text(std::string_view("loot_prompt"));
+}
+
+// The experience state feeds its maps as debug text after a flush each, the
+// abilities last; an ability entry prints as the list of its three numbers
+// ({5: [[3, 1, 4]]}). The events belong to the outputs section.
+void experience::sync_hash(const XpState& xp, world::sync::SyncHasher& h) {
+  h.flush();
+  rw_core::debug::Map<world::sync::SyncHasher> map(h);
+  for (const auto& [figure, entries] : xp.abilities) {
+    std::vector<std::array<std::uint8_t, 3>> lists;
+    lists.reserve(entries.size());
+    for (const auto& [ability, sub_kind, level] : entries) lists.push_back({ability, sub_kind, level});
+    map.entry(figure, lists);
+  }
+  map.finish();
+  h.flush();
+}
+
+// The hero state feeds its maps as debug text after a flush each; the map of
+// heroes on the map ((player, slot) to figure) comes after the rune boards
+// and hero records, which join as the hero module lands. The events belong to
+// the outputs section.
+void heroes::sync_hash(const HeroState& heroes, world::sync::SyncHasher& h) { h.text(heroes.heroes); }
 
 void handlers::sync_outputs(const Handlers& handlers, world::sync::SyncHasher& h) {
   h.text(handlers.game_events);

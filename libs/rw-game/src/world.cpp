@@ -88,12 +88,12 @@ std::uint16_t unit_limit(const World& w, std::uint16_t player, std::uint8_t kind
 std::uint32_t stock_amount(const World& w, std::uint16_t player, std::uint8_t side, std::uint8_t good) {
   if (side > 1 || good > 19) return 0;
   auto it = w.rts.stocks.players.find(player);
-  return it == w.rts.stocks.players.end() ? 0 : it->second[side][good];
+  return it == w.rts.stocks.players.end() ? 0 : it->second.amounts[side][good];
 }
 
 std::uint32_t transfer_good(World& w, std::uint16_t player, std::uint8_t side, std::uint8_t good, std::uint32_t amount,
                             bool add) {
-  auto& rows = w.rts.stocks.players[player];  // created all zero when missing
+  auto& rows = w.rts.stocks.players[player].amounts;  // created all zero when missing
   const bool in_range = side <= 1 && good <= 19;
   if (add) {
     if (in_range) {

@@ -19,7 +19,8 @@ namespace {
 std::string outputs_text(const world::TickOutputs& o) {
   std::string out;
   rw_core::debug::fmt(out, std::tie(o.respawn_heartbeats, o.respawned, o.bind_returns, o.map_change, o.hero_events,
-                                    o.xp_events, o.game_events, o.script_events));
+                                    o.xp_events, o.loot_events, o.trade_events, o.rts_events, o.game_events,
+                                    o.script_events));
   return out;
 }
 

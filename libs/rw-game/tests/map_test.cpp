@@ -305,6 +305,75 @@ TEST(Sectors, RefreshJoinsRegions) {
   EXPECT_EQ(g.sector(0, 0), 1);
 }
 
+// Closes (or opens) a column of a grid and refreshes it.
+void set_column(MapGrid& g, std::uint16_t x, bool closed) {
+  for (std::uint16_t y = 0; y < g.edge; ++y) {
+    auto& f = g.cells[std::size_t{y} * g.edge + x].flags;
+    f = closed ? static_cast<std::uint16_t>(f | BLOCKED) : static_cast<std::uint16_t>(f & ~BLOCKED);
+  }
+  ASSERT_TRUE(g.refresh_region_changed(x, 0, x, static_cast<std::uint16_t>(g.edge - 1)));
+}
+
+TEST(Sectors, ReopenedCellBringsNoStaleLabel) {
+  // Columns 5 and 2 closed one after the other: three areas 1 | 3 | 2; the
+  // cells of column 5 keep the label 1 they had when they closed.
+  MapGrid g = MapGrid::flat(10);
+  set_column(g, 5, true);
+  set_column(g, 2, true);
+  ASSERT_EQ(g.sector(0, 0), 1);
+  ASSERT_EQ(g.sector(3, 0), 3);
+  ASSERT_EQ(g.sector(9, 0), 2);
+  ASSERT_EQ(g.sector(5, 5), 1);
+  // Reopening (5, 5) joins the middle and the right area; the stale 1 of the
+  // reopened cell must not make the joined region share sector 1 with the left.
+  g.cells[5 * 10 + 5].flags &= static_cast<std::uint16_t>(~BLOCKED);
+  ASSERT_TRUE(g.refresh_region_changed(5, 5, 5, 5));
+  EXPECT_EQ(g.sector(0, 0), 1);
+  EXPECT_EQ(g.sector(3, 0), 2);
+  EXPECT_EQ(g.sector(5, 5), 2);
+  EXPECT_EQ(g.sector(9, 9), 2);
+  // The same numbering as a full relabel.
+  MapGrid whole = g;
+  whole.label_sectors();
+  for (std::size_t i = 0; i < g.cells.size(); ++i)
+    if (g.cells[i].path_bits != 0) {
+      EXPECT_EQ(g.cells[i].sector, whole.cells[i].sector) << i;
+    }
+}
+
+TEST(Sectors, CutOffCellsTakeSectorsOfTheirOwn) {
+  // A ring of closed cells around (4, 4), closed one cell after another.
+  MapGrid g = MapGrid::flat(9);
+  const Cell ring[] = {{3, 3}, {4, 3}, {5, 3}, {3, 4}, {5, 4}, {3, 5}, {4, 5}, {5, 5}};
+  for (Cell c : ring) {
+    g.cells[std::size_t{c.y} * 9 + c.x].flags |= BLOCKED;
+    ASSERT_TRUE(g.refresh_region_changed(c.x, c.y, c.x, c.y));
+  }
+  // The last one cut (4, 4) off: open, without path bits, and no longer in
+  // the sector of the ground around the ring.
+  EXPECT_EQ(at(g, 4, 4).path_bits, 0);
+  EXPECT_TRUE(g.passable(4, 4));
+  EXPECT_EQ(g.sector(0, 0), 1);
+  EXPECT_EQ(g.sector(4, 4), 2);
+
+  // A cell that opens among closed cells changes no path bit, yet must not
+  // keep the sector it had when it closed.
+  MapGrid h = MapGrid::flat(9);
+  for (std::uint16_t y = 2; y <= 6; ++y)
+    for (std::uint16_t x = 2; x <= 6; ++x) h.cells[std::size_t{y} * 9 + x].flags |= BLOCKED;
+  ASSERT_TRUE(h.refresh_region_changed(2, 2, 6, 6));
+  ASSERT_EQ(h.sector(4, 4), 1);  // closed: keeps its old value
+  h.cells[4 * 9 + 4].flags &= static_cast<std::uint16_t>(~BLOCKED);
+  const auto rect = h.refresh_region_changed(4, 4, 4, 4);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(*rect, (CellRect{{3, 3}, {5, 5}}));
+  EXPECT_EQ(h.sector(4, 4), 2);
+  EXPECT_EQ(h.sector(0, 0), 1);
+  // A cell alone in its sector keeps it: refreshing again changes nothing.
+  EXPECT_FALSE(h.refresh_region_changed(4, 4, 4, 4));
+  EXPECT_EQ(h.sector(4, 4), 2);
+}
+
 TEST(Sectors, RefreshWithoutChangeLeavesSectorsAlone) {
   MapGrid g = two_walls();
   const auto before = g.cells;

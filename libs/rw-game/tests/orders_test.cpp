@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,18 @@ JobRecord job_at(std::uint16_t code, std::uint8_t target_kind, std::uint16_t tar
   return j;
 }
 
+// A catalogue that knows spell 300 of line 77.
+std::shared_ptr<const rw_game::spells::SpellCatalog> spell_300() {
+  rw_game::spells::SpellCatalog catalog;
+  catalog.rows[300] = rw_game::spells::SpellRow{.spell = 300, .line = 77};
+  return std::make_shared<const rw_game::spells::SpellCatalog>(std::move(catalog));
+}
+
 }  // namespace
 
 TEST(Orders, RecordOfEveryKind) {
   World w = split_world();
-  w.handlers.spell_catalog.rows[300] = rw_game::spells::SpellRow{300, 77, 0, 0, 0, 0, 0};
+  w.handlers.spell_catalog = spell_300();
   rw_game::objects::MapObject obj;
   obj.cell = Cell{6, 2};
   w.objects.by_id[9] = obj;
@@ -108,7 +116,7 @@ TEST(Orders, RecordOfEveryKind) {
 
 TEST(Orders, PlacedOrderReplacesEverything) {
   World w = split_world();
-  w.handlers.spell_catalog.rows[300] = rw_game::spells::SpellRow{300, 77, 0, 0, 0, 0, 0};
+  w.handlers.spell_catalog = spell_300();
   Figure f = busy(1, 1, 38);
   f.queued_jobs.push_back(job_at(38, 0, 0, {2, 2}));
   f.route = rw_game::figure::Route{{Cell{3, 3}}, 0, false};

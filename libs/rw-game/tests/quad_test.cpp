@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_fixtures.hpp"
+#include "quad_checks.hpp"
 
 namespace {
 
@@ -11,7 +12,8 @@ using quad::QuadNode;
 using quad::QuadTree;
 using rw_view::vocab::Cell;
 
-std::vector<std::uint32_t> adj(const QuadNode& n) { return n.adjacent.to_vector(); }
+using quadcheck::adj;
+using quadcheck::expect_consistent;
 
 QuadNode node(std::uint16_t size, std::uint16_t cx, std::uint16_t cy) {
   QuadNode n;
@@ -117,29 +119,6 @@ TEST(QuadTree, EmptyLeavesStay) {
   ASSERT_TRUE(leaf);
   EXPECT_EQ(t.nodes[*leaf].size, 32);
   EXPECT_EQ(t.nodes[*leaf].value, 0);
-}
-
-// Every sectored cell covered by a leaf lies in a leaf of its sector, and
-// neighbour lists are live leaves that list each other.
-void expect_consistent(const QuadTree& t, const map::MapGrid& g) {
-  for (std::uint16_t y = 0; y < g.edge; ++y) {
-    for (std::uint16_t x = 0; x < g.edge; ++x) {
-      const auto leaf = t.leaf_at(x, y);
-      if (!leaf || g.sector(x, y) == 0) continue;
-      ASSERT_EQ(t.nodes[*leaf].value, g.sector(x, y)) << x << "," << y;
-    }
-  }
-  for (std::uint32_t i = 0; i < t.nodes.size(); ++i) {
-    const QuadNode& n = t.nodes[i];
-    if (n.size == 0 || !n.is_leaf()) continue;
-    for (std::uint32_t a : adj(n)) {
-      ASSERT_NE(t.nodes[a].size, 0);
-      ASSERT_TRUE(t.nodes[a].is_leaf());
-      const auto back = adj(t.nodes[a]);
-      ASSERT_NE(std::find(back.begin(), back.end(), i), back.end()) << i << " <-> " << a;
-    }
-  }
-  ASSERT_TRUE(QuadTree::from_nodes(t.nodes, t.freed, g.edge));
 }
 
 TEST(QuadTree, UpdateSplitsAndCollapses) {

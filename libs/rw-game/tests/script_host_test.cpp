@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,9 +44,11 @@ World spell_world() {
   row.mana = 56;
   row.min_range = 2;
   row.max_range = 9;
-  row.reach = 7;
+  row.cast_time = 7;
   for (std::uint32_t i = 0; i < 10; ++i) row.params[i] = 4000000000u + i;
-  w.handlers.spell_catalog.rows[12] = row;
+  rw_game::spells::SpellCatalog catalog;
+  catalog.rows[12] = row;
+  w.handlers.spell_catalog = std::make_shared<const rw_game::spells::SpellCatalog>(std::move(catalog));
   return w;
 }
 

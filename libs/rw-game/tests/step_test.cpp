@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -217,21 +218,62 @@ TEST(Step, RespawnHeartbeatsAndRequests) {
   EXPECT_EQ(beats, (std::vector<std::uint64_t>{1400, 1600, 1800}));
 }
 
-TEST(Step, DrainTakesTheTickOutputs) {
-  World w = open_world();
-  w.respawn_heartbeats = {1};
-  w.respawned = {{1, {2, 3}}};
+// Raises one event of every list of the tick's outputs.
+void raise_events(World& w) {
+  w.respawn_heartbeats.push_back(1);
+  w.respawned.push_back({1, {2, 3}});
+  w.bind_returns.push_back({1, {7, 4, 4}});
   w.map_change = rw_game::campaign::MapChange{4, 1};
   w.heroes.events.push_back({4, 0, 1, 2});
+  w.xp.events.push_back({2, 30});
+  w.loot.events.push_back(rw_game::loot::loot_event::Dropped{3, {40, 41}});
+  w.trade.events.push_back({5, 1, 40});
+  w.rts.events.push_back(rw_game::rts::rts_event::UpgradeDone{1, 2, 3});
+  w.handlers.game_events.push_back(rw_game::handlers::game_event::Died{4, 5});
   w.handlers.script_events.events.push_back({});
+}
+
+// The sizes of the output lists the world holds, summed.
+std::size_t held_outputs(const World& w) {
+  return w.respawn_heartbeats.size() + w.respawned.size() + w.bind_returns.size() + (w.map_change ? 1 : 0) +
+         w.heroes.events.size() + w.xp.events.size() + w.loot.events.size() + w.trade.events.size() +
+         w.rts.events.size() + w.handlers.game_events.size() + w.handlers.script_events.events.size();
+}
+
+TEST(Step, DrainTakesTheTickOutputs) {
+  World w = open_world();
+  raise_events(w);
+  ASSERT_EQ(held_outputs(w), 11u);
   const world::TickOutputs out = world::drain_outputs(w);
   EXPECT_EQ(out.respawn_heartbeats.size(), 1u);
   EXPECT_EQ(out.respawned.size(), 1u);
+  EXPECT_EQ(out.bind_returns.size(), 1u);
   EXPECT_TRUE(out.map_change);
   EXPECT_EQ(out.hero_events.size(), 1u);
+  EXPECT_EQ(out.xp_events.size(), 1u);
+  EXPECT_EQ(out.loot_events, (std::vector<rw_game::loot::LootEvent>{rw_game::loot::loot_event::Dropped{3, {40, 41}}}));
+  EXPECT_EQ(out.trade_events, (std::vector<rw_game::trade::TradeEvent>{{5, 1, 40}}));
+  EXPECT_EQ(out.rts_events, (std::vector<rw_game::rts::RtsEvent>{rw_game::rts::rts_event::UpgradeDone{1, 2, 3}}));
+  EXPECT_EQ(out.game_events.size(), 1u);
   EXPECT_EQ(out.script_events.size(), 1u);
-  EXPECT_TRUE(w.respawn_heartbeats.empty() && w.respawned.empty() && !w.map_change && w.heroes.events.empty() &&
-              w.handlers.script_events.events.empty());
+  EXPECT_EQ(held_outputs(w), 0u);
+}
+
+TEST(Step, OutputListsStayBoundedOverALongMatch) {
+  // Twin worlds stepped for 10,000 ticks with events on every list each
+  // tick; the runner takes the outputs after every tick, as the match does.
+  World a = open_world();
+  World b = open_world();
+  std::size_t most = 0;
+  const auto run = [&](World& w) {
+    most = std::max(most, held_outputs(w));
+    raise_events(w);
+    world::step(w, nullptr);
+  };
+  EXPECT_EQ(rw_game::testkit::run_twins(a, b, run, 10000), std::nullopt);
+  EXPECT_EQ(a.tick, 10000u);
+  EXPECT_EQ(most, 0u);  // every tick starts with the lists empty
+  EXPECT_EQ(held_outputs(a) + held_outputs(b), 0u);
 }
 
 TEST(Step, IdleDrawsOnceAndLooksAtHatedFigures) {

@@ -53,6 +53,10 @@ TEST(TestKit, TwinWorldsNameTheFirstTickAndSection) {
       // The runner takes the tick outputs after every tick: a heartbeat left
       // on one side only differs there, and none is left behind.
       {"a heartbeat", 4, [](World& w) { w.respawn_heartbeats.push_back(2); }, "outputs"},
+      {"a loot event", 5, [](World& w) { w.loot.events.push_back(rw_game::loot::loot_event::Dropped{1, {}}); },
+       "outputs"},
+      {"a strategy event", 6, [](World& w) { w.rts.events.push_back(rw_game::rts::rts_event::UpgradeDone{}); },
+       "outputs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,7 +69,7 @@ TEST(TestKit, TwinWorldsNameTheFirstTickAndSection) {
     ASSERT_TRUE(diverged);
     EXPECT_EQ(diverged->tick, c.tick);
     EXPECT_EQ(diverged->section, c.section);
-    EXPECT_TRUE(first.respawn_heartbeats.empty());
+    EXPECT_TRUE(first.respawn_heartbeats.empty() && first.loot.events.empty() && first.rts.events.empty());
   }
 }
 

@@ -68,10 +68,10 @@ TEST(World, UnitLimits) {
 
 TEST(World, StocksTransferAndSkills) {
   World w = small_world();
-  w.rts.stocks.players[1][0][4] = 0xFFFFFFF8u;
+  w.rts.stocks.players[1].amounts[0][4] = 0xFFFFFFF8u;
   EXPECT_EQ(world::transfer_good(w, 1, 0, 4, 10, true), 10u);
   EXPECT_EQ(world::stock_amount(w, 1, 0, 4), 0xFFFFFFFFu);
-  w.rts.stocks.players[1][1][2] = 30;
+  w.rts.stocks.players[1].amounts[1][2] = 30;
   EXPECT_EQ(world::transfer_good(w, 1, 1, 2, 50, false), 30u);
   EXPECT_EQ(world::stock_amount(w, 1, 1, 2), 0u);
 

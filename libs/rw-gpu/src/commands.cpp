@@ -439,8 +439,9 @@ void bind_group(EncoderImpl& e, VkPipelineBindPoint point, std::uint32_t index, 
   (void)point;
 }
 
-// The layout the draw runs with must hold the bound groups' layouts.
-bool groups_match(EncoderImpl& e, const PipelineLayoutImpl& layout) {
+// The layout the draw runs with must hold the bound groups' layouts, and the
+// groups' buffer ranges what the pipeline's shaders read.
+bool groups_match(EncoderImpl& e, const PipelineLayoutImpl& layout, const std::vector<BufferBindingMinimum>& minimums) {
   for (std::size_t i = 0; i < layout.groups.size(); ++i) {
     auto it = e.bound_groups.find(static_cast<std::uint32_t>(i));
     if (it == e.bound_groups.end()) {
@@ -459,6 +460,18 @@ bool groups_match(EncoderImpl& e, const PipelineLayoutImpl& layout) {
                        }));
     if (!same) {
       e.fail(cat("draw: bind group ", i, " does not match the pipeline's layout"));
+      return false;
+    }
+  }
+  // Groups made before the pipeline existed were not checked against what
+  // its shaders read.
+  for (const BufferBindingMinimum& m : minimums) {
+    auto group = e.bound_groups.find(m.group);
+    if (group == e.bound_groups.end()) continue;
+    auto range = group->second->buffer_ranges.find(m.binding);
+    if (range != group->second->buffer_ranges.end() && range->second < m.size) {
+      e.fail(cat("draw: bind group ", m.group, " binding ", m.binding, " (\"", m.name, "\"): range of ", range->second,
+                 " bytes is below the ", m.size, " bytes the shader reads"));
       return false;
     }
   }
@@ -555,7 +568,7 @@ bool ready_to_draw(EncoderImpl& e, std::size_t pass) {
       return false;
     }
   }
-  if (!groups_match(e, *p.layout)) return false;
+  if (!groups_match(e, *p.layout, p.buffer_minimums)) return false;
   flush_groups(e, VK_PIPELINE_BIND_POINT_GRAPHICS, p.layout->layout, e.dynamic_offsets);
   return true;
 }
@@ -643,7 +656,7 @@ void ComputePassEncoder::dispatch_workgroups(std::uint32_t x, std::uint32_t y, s
   if (!e.compute_pipeline) return e.fail("dispatch_workgroups: no pipeline is set");
   const std::uint32_t max = e.device->limits.max_compute_workgroups_per_dimension;
   if (x > max || y > max || z > max) return e.fail("dispatch_workgroups: a count is above the limit");
-  if (!groups_match(e, *e.compute_pipeline->layout)) return;
+  if (!groups_match(e, *e.compute_pipeline->layout, e.compute_pipeline->buffer_minimums)) return;
   flush_groups(e, VK_PIPELINE_BIND_POINT_COMPUTE, e.compute_pipeline->layout->layout, e.dynamic_offsets);
   e.barrier();
   vkCmdDispatch(e.commands, x, y, z);

@@ -149,6 +149,9 @@ struct BindGroupLayoutImpl {
   BindGroupLayoutDescriptor desc;
   VkDescriptorSetLayout layout = VK_NULL_HANDLE;
   std::uint32_t dynamic_count = 0;
+  // By binding: the largest buffer range that the shaders of the pipelines
+  // made with this layout read (under the device's mutex).
+  std::map<std::uint32_t, BufferBindingMinimum> shader_minimums;
   bool valid = false;
   ~BindGroupLayoutImpl();
 };
@@ -168,6 +171,7 @@ struct BindGroupImpl {
   VkDescriptorSet set = VK_NULL_HANDLE;
   std::vector<std::shared_ptr<void>> resources;
   std::vector<std::shared_ptr<BufferImpl>> buffers;
+  std::map<std::uint32_t, std::uint64_t> buffer_ranges;  // bytes bound, by binding
   bool valid = false;
   ~BindGroupImpl();
 };
@@ -176,6 +180,7 @@ struct ShaderModuleImpl {
   std::shared_ptr<DeviceImpl> device;
   std::vector<OverrideConstant> overrides;
   SpecializeConstants specialize;
+  std::vector<BufferBindingMinimum> buffer_minimums;
   VkShaderModule module = VK_NULL_HANDLE;
   bool valid = false;
   ~ShaderModuleImpl();
@@ -188,6 +193,7 @@ struct RenderPipelineImpl {
   TextureFormat depth_format = TextureFormat::Undefined;
   std::uint32_t sample_count = 1;
   std::vector<VertexBufferLayout> vertex_buffers;
+  std::vector<BufferBindingMinimum> buffer_minimums;  // of both stages
   VkPipeline pipeline = VK_NULL_HANDLE;
   bool valid = false;
   ~RenderPipelineImpl();
@@ -196,6 +202,7 @@ struct RenderPipelineImpl {
 struct ComputePipelineImpl {
   std::shared_ptr<DeviceImpl> device;
   std::shared_ptr<PipelineLayoutImpl> layout;
+  std::vector<BufferBindingMinimum> buffer_minimums;
   VkPipeline pipeline = VK_NULL_HANDLE;
   bool valid = false;
   ~ComputePipelineImpl();
@@ -246,6 +253,13 @@ struct EncoderImpl {
   void barrier();
   void keep(std::shared_ptr<void> p) { keep_alive.push_back(std::move(p)); }
 };
+
+// A pipeline's buffer minimums against its layout: the problem (a declared
+// minimum below what the shader reads), or empty.
+std::string check_buffer_minimums(const PipelineLayoutImpl& layout, const std::vector<BufferBindingMinimum>& minimums);
+// Records a new pipeline's buffer minimums in its layout's bind group layouts.
+void record_buffer_minimums(DeviceImpl& device, const PipelineLayoutImpl& layout,
+                            const std::vector<BufferBindingMinimum>& minimums);
 
 // A stage's specialisation data built from named constants.
 struct Specialization {

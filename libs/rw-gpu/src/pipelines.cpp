@@ -111,6 +111,37 @@ VkStencilOpState stencil_face(const StencilFaceState& f, std::uint32_t read, std
 
 namespace detail {
 
+namespace {
+// The layout entry of a buffer binding, or null.
+const BindGroupLayoutEntry* buffer_entry(const PipelineLayoutImpl& layout, const BufferBindingMinimum& m) {
+  if (m.group >= layout.groups.size() || !layout.groups[m.group]) return nullptr;
+  for (const BindGroupLayoutEntry& e : layout.groups[m.group]->desc.entries)
+    if (e.binding == m.binding) return e.buffer ? &e : nullptr;
+  return nullptr;
+}
+}  // namespace
+
+std::string check_buffer_minimums(const PipelineLayoutImpl& layout, const std::vector<BufferBindingMinimum>& minimums) {
+  for (const BufferBindingMinimum& m : minimums) {
+    const BindGroupLayoutEntry* e = buffer_entry(layout, m);
+    if (e && e->buffer->min_binding_size != 0 && e->buffer->min_binding_size < m.size)
+      return cat("group ", m.group, " binding ", m.binding, " (\"", m.name, "\"): the layout's minimum of ",
+                 e->buffer->min_binding_size, " bytes is below the ", m.size, " bytes the shader reads");
+  }
+  return {};
+}
+
+void record_buffer_minimums(DeviceImpl& device, const PipelineLayoutImpl& layout,
+                            const std::vector<BufferBindingMinimum>& minimums) {
+  std::lock_guard<std::recursive_mutex> lock(device.mutex);
+  for (const BufferBindingMinimum& m : minimums) {
+    if (!buffer_entry(layout, m)) continue;
+    auto& have = layout.groups[m.group]->shader_minimums;
+    auto it = have.find(m.binding);
+    if (it == have.end() || it->second.size < m.size) have[m.binding] = m;
+  }
+}
+
 std::string Specialization::build(const ShaderModuleImpl& module, const PipelineConstants& constants) {
   auto finish = [&] {
     info.mapEntryCount = static_cast<std::uint32_t>(entries.size());
@@ -248,6 +279,13 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   p->sample_count = d.multisample.count;
   p->vertex_buffers = d.vertex.buffers;
 
+  p->buffer_minimums = d.vertex.module.impl_->buffer_minimums;
+  if (d.fragment) {
+    const auto& more = d.fragment->module.impl_->buffer_minimums;
+    p->buffer_minimums.insert(p->buffer_minimums.end(), more.begin(), more.end());
+  }
+  if (auto problem = check_buffer_minimums(*d.layout.impl_, p->buffer_minimums); !problem.empty()) return fail(problem);
+
   Specialization vertex_constants, fragment_constants;
   if (auto p2 = vertex_constants.build(*d.vertex.module.impl_, d.vertex.constants); !p2.empty()) return fail(p2);
   if (d.fragment) {
@@ -350,6 +388,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     p->pipeline = VK_NULL_HANDLE;
     return fail(cat("the driver refused it: ", vk_result_text(r)));
   }
+  record_buffer_minimums(*impl_, *d.layout.impl_, p->buffer_minimums);
   p->valid = true;
   return out;
 }
@@ -365,6 +404,9 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
   const std::string name = label_of(d.label, "compute pipeline");
   if (!d.layout.valid()) return impl_->validation(cat(name, ": its layout is invalid")), out;
   if (!d.module.valid()) return impl_->validation(cat(name, ": its shader is invalid")), out;
+  p->buffer_minimums = d.module.impl_->buffer_minimums;
+  if (auto problem = check_buffer_minimums(*d.layout.impl_, p->buffer_minimums); !problem.empty())
+    return impl_->validation(cat(name, ": ", problem)), out;
   Specialization constants;
   if (auto problem = constants.build(*d.module.impl_, d.constants); !problem.empty())
     return impl_->validation(cat(name, ": ", problem)), out;
@@ -380,6 +422,7 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
     p->pipeline = VK_NULL_HANDLE;
     return impl_->validation(cat(name, ": the driver refused it: ", vk_result_text(r))), out;
   }
+  record_buffer_minimums(*impl_, *d.layout.impl_, p->buffer_minimums);
   p->valid = true;
   return out;
 }

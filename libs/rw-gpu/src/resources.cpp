@@ -436,6 +436,16 @@ VkDescriptorType descriptor_type(const BindGroupLayoutEntry& e) {
   if (e.texture) return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
   return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
 }
+
+// What the shaders of the pipelines made with the layout read through a
+// buffer binding, if any has been made.
+std::optional<BufferBindingMinimum> shader_minimum(DeviceImpl& device, const BindGroupLayoutImpl& layout,
+                                                   std::uint32_t binding) {
+  std::lock_guard<std::recursive_mutex> lock(device.mutex);
+  auto it = layout.shader_minimums.find(binding);
+  if (it == layout.shader_minimums.end()) return std::nullopt;
+  return it->second;
+}
 }  // namespace
 
 BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor& d) {
@@ -561,6 +571,10 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) {
                                         : impl_->limits.max_storage_buffer_binding_size;
       if (size > max) return fail(cat("binding ", e.binding, ": range of ", size, " bytes is above the limit"));
       if (size < le->buffer->min_binding_size) return fail(cat("binding ", e.binding, ": range is below the minimum"));
+      if (auto need = shader_minimum(*impl_, *d.layout.impl_, e.binding); need && size < need->size)
+        return fail(cat("binding ", e.binding, " (\"", need->name, "\"): range of ", size, " bytes is below the ",
+                        need->size, " bytes the shader reads"));
+      g->buffer_ranges[e.binding] = size;
       buffer_infos[i] = {e.buffer.impl_->buffer, e.offset, size};
       w.pBufferInfo = &buffer_infos[i];
       g->resources.push_back(e.buffer.impl_);
@@ -653,6 +667,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) {
   info.pCode = d.spirv.data();
   m->overrides = d.overrides;
   m->specialize = d.specialize;
+  m->buffer_minimums = d.buffer_minimums;
   if (vkCreateShaderModule(impl_->device, &info, nullptr, &m->module) != VK_SUCCESS) {
     m->module = VK_NULL_HANDLE;
     return impl_->validation(cat(label_of(d.label, "shader module"), ": the driver refused it")), out;

@@ -518,3 +518,91 @@ fn main() {
   EXPECT_EQ(std::bit_cast<float>(got[2][1]), 6.0f);
   EXPECT_EQ(got[2][2], 7u);
 }
+
+// A buffer range smaller than the shader's variable is refused, naming the
+// binding: at bind group creation once a pipeline has carried the shader's
+// sizes into the layout, at dispatch for a group made before that, and at
+// pipeline creation when the layout declares a smaller minimum.
+TEST_F(WgslCompute, BufferRangesBelowWhatTheShaderReadsAreRefused) {
+  const char* text = R"(
+struct Params { scale: f32, bias: f32 }
+@group(0) @binding(0) var<uniform> params: Params;
+@group(0) @binding(1) var<storage, read_write> out: array<f32>;
+@compute @workgroup_size(1) fn main() { out[0] = params.scale * 2.0 + params.bias; }
+)";
+  auto shader = rw_gpu::wgsl::compile(text, "main");
+  ASSERT_TRUE(shader.ok()) << shader.error().display();
+  auto module = device_.create_shader_module(rw_gpu::wgsl::module_descriptor(**shader));
+  auto layout_with = [&](std::uint64_t uniform_minimum) {
+    std::vector<BindGroupLayoutEntry> entries(2);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+      entries[i].binding = i;
+      entries[i].visibility = ShaderStage::Compute;
+      entries[i].buffer = BufferBindingLayout{i == 0 ? BufferBindingType::Uniform : BufferBindingType::Storage};
+    }
+    entries[0].buffer->min_binding_size = uniform_minimum;
+    return device_.create_bind_group_layout({"params", entries});
+  };
+  auto params_buffer = [&](std::vector<float> values) {
+    Buffer b = device_.create_buffer({"params", values.size() * 4, BufferUsage::Uniform | BufferUsage::CopyDst, false});
+    device_.queue().write_buffer(b, 0, {reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * 4});
+    return b;
+  };
+  Buffer out = device_.create_buffer({"out", 4, BufferUsage::Storage | BufferUsage::CopySrc, false});
+  auto group = [&](const BindGroupLayout& bgl, const Buffer& params) {
+    BindGroupEntry p, o;
+    p.binding = 0;
+    p.buffer = params;
+    o.binding = 1;
+    o.buffer = out;
+    return device_.create_bind_group({"params", bgl, {p, o}});
+  };
+  auto dispatch = [&](const ComputePipeline& pipeline, const BindGroup& g) {
+    auto enc = device_.create_command_encoder();
+    auto pass = enc.begin_compute_pass();
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, g);
+    pass.dispatch_workgroups(1);
+    pass.end();
+    device_.queue().submit(enc.finish());
+  };
+  auto expect_refusal = [&](const char* what, const std::string& wanted) {
+    auto e = device_.pop_error_scope();
+    ASSERT_TRUE(e.has_value()) << what;
+    EXPECT_NE(e->message.find(wanted), std::string::npos) << what << ": " << e->message;
+  };
+
+  // A group made before any pipeline is accepted, then refused at dispatch.
+  auto bgl = layout_with(0);
+  auto early = group(bgl, params_buffer({3.0f}));
+  EXPECT_TRUE(early.valid());
+  auto pipeline = device_.create_compute_pipeline({"params", device_.create_pipeline_layout({"params", {bgl}}), module});
+  ASSERT_TRUE(pipeline.valid());
+  device_.push_error_scope(ErrorFilter::Validation);
+  dispatch(pipeline, early);
+  expect_refusal("dispatch", "bind group 0 binding 0 (\"params\"): range of 4 bytes is below the 8 bytes the shader reads");
+
+  // Now the layout knows: a 4-byte buffer for the 8-byte struct is refused.
+  device_.push_error_scope(ErrorFilter::Validation);
+  EXPECT_FALSE(group(bgl, params_buffer({3.0f})).valid());
+  expect_refusal("bind group", "binding 0 (\"params\"): range of 4 bytes is below the 8 bytes the shader reads");
+
+  // An adequate one works.
+  device_.push_error_scope(ErrorFilter::Validation);
+  auto good = group(bgl, params_buffer({3.0f, 1.0f}));
+  ASSERT_TRUE(good.valid());
+  dispatch(pipeline, good);
+  EXPECT_FALSE(device_.pop_error_scope().has_value());
+  auto bytes = read_buffer(out);
+  ASSERT_EQ(bytes.size(), 4u);
+  float result = 0;
+  std::memcpy(&result, bytes.data(), 4);
+  EXPECT_EQ(result, 7.0f);
+
+  // A layout that declares a smaller minimum than the shader reads.
+  device_.push_error_scope(ErrorFilter::Validation);
+  auto small = device_.create_compute_pipeline(
+      {"params", device_.create_pipeline_layout({"params", {layout_with(4)}}), module});
+  EXPECT_FALSE(small.valid());
+  expect_refusal("pipeline", "group 0 binding 0 (\"params\"): the layout's minimum of 4 bytes is below the 8 bytes");
+}

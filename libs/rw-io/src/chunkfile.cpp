@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "rw/core/text.hpp"
 
@@ -54,16 +55,26 @@ std::uint8_t rotl8(std::uint8_t v, unsigned r) {
   return r == 0 ? v : static_cast<std::uint8_t>((v << r) | (v >> (8 - r)));
 }
 
-// Inflates one zlib stream, producing at most `cap` bytes: a result of `cap`
-// bytes means the stream went on at least that far.
-Result<std::vector<std::uint8_t>> inflate_capped(ByteView in, std::size_t cap, std::size_t hint) {
+// What one zlib stream inflated to.
+struct Inflated {
+  std::vector<std::uint8_t> bytes;  // at most the limit; its capacity at most the room
+  bool more = false;                // the stream went on past what was kept
+};
+
+// Inflates one zlib stream, keeping at most `limit` bytes. The buffer starts
+// at `hint` bytes and doubles as it fills; it and the larger buffer it moves
+// into never hold more than `room` bytes together. When the buffer can grow
+// no further, one more byte is asked of the stream to tell whether it ends.
+Result<Inflated> inflate_capped(ByteView in, std::size_t limit, std::size_t hint, std::size_t room) {
   z_stream zs{};
   if (int rc = inflateInit(&zs); rc != Z_OK) return io_error("zlib stream did not inflate", zlib_text(zs, rc));
-  std::vector<std::uint8_t> out;
-  out.resize(std::min(cap, std::max<std::size_t>(hint, 1)));
+  Inflated r;
+  std::vector<std::uint8_t>& out = r.bytes;
+  out.resize(std::min({limit, std::max<std::size_t>(hint, 1), room}));
   std::size_t produced = 0;
   std::size_t consumed = 0;
-  bool full = false;
+  std::uint8_t probe = 0;
+  bool probing = false;
   int rc = Z_OK;
   while (true) {
     if (zs.avail_in == 0 && consumed < in.size()) {
@@ -72,31 +83,43 @@ Result<std::vector<std::uint8_t>> inflate_capped(ByteView in, std::size_t cap, s
       zs.avail_in = static_cast<uInt>(n);
       consumed += n;
     }
-    if (produced == out.size()) {
-      if (out.size() == cap) {
-        full = true;
-        break;
+    if (!probing && produced == out.size()) {
+      std::size_t next = std::min(limit, out.size() * 2);
+      next = std::min(next, room - out.size());
+      if (next > out.size()) {
+        out.reserve(next);  // exactly: resize alone may take more
+        out.resize(next);
+      } else {
+        probing = true;
       }
-      out.resize(std::min(cap, out.size() * 2));
     }
-    const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
-    zs.next_out = out.data() + produced;
-    zs.avail_out = static_cast<uInt>(room);
+    std::size_t offered = 1;
+    if (probing) {
+      zs.next_out = &probe;
+    } else {
+      offered = std::min<std::size_t>(out.size() - produced, 1u << 30);
+      zs.next_out = out.data() + produced;
+    }
+    zs.avail_out = static_cast<uInt>(offered);
     const uInt in_before = zs.avail_in;
     rc = inflate(&zs, Z_NO_FLUSH);
-    produced += room - zs.avail_out;
+    if (probing && zs.avail_out == 0) {
+      r.more = true;
+      break;
+    }
+    if (!probing) produced += offered - zs.avail_out;
     if (rc == Z_STREAM_END) break;
     if (rc == Z_BUF_ERROR && zs.avail_in == 0 && consumed == in.size()) break;  // input ran out
     if (rc != Z_OK && rc != Z_BUF_ERROR) break;
     if (rc == Z_BUF_ERROR && in_before == zs.avail_in && zs.avail_out != 0) break;
   }
   std::string message;
-  const bool failed = !full && rc != Z_STREAM_END;
+  const bool failed = !r.more && rc != Z_STREAM_END;
   if (failed) message = zlib_text(zs, rc == Z_OK ? Z_BUF_ERROR : rc);
   inflateEnd(&zs);
   if (failed) return io_error("zlib stream did not inflate", message);
   out.resize(produced);
-  return out;
+  return r;
 }
 
 Result<std::vector<std::uint8_t>> deflate_level6(ByteView in) {
@@ -201,7 +224,12 @@ Result<ChunkFile> ChunkFile::parse(ByteView bytes) {
   for (auto& w : file.header_words) w = c.u32().value();
 
   while (c.pos() < bytes.size()) {
-    RW_TRY_ASSIGN(ChunkDescriptor d, read_descriptor(c, file.version));
+    const std::size_t at = c.pos();
+    auto read = read_descriptor(c, file.version);
+    if (!read.ok())
+      return std::move(read).error().context(
+          cat("chunk descriptor ", file.descriptors.size(), " at offset 0x", hex(at)));
+    ChunkDescriptor d = read.value();
     d.offset = c.pos();
     if (auto st = c.skip(d.stored_size); !st.ok())
       return std::move(st).error().context(
@@ -229,31 +257,55 @@ Result<std::vector<std::uint8_t>> ChunkFile::stored_payload(const ChunkDescripto
   return std::vector<std::uint8_t>(slice.begin(), slice.end());
 }
 
+Status PayloadBudget::charge(std::uint64_t n) {
+  if (n > left()) return exceeded();
+  used_ += n;
+  return {};
+}
+
+Error PayloadBudget::exceeded() const {
+  return Error(ErrorKind::Limit, cat("the decoded chunks pass the ", document_, " budget of ", total_, " bytes"));
+}
+
 Result<std::vector<std::uint8_t>> ChunkFile::payload(const ChunkDescriptor& d, ByteView bytes) const {
-  if (!(d.flags & kChunkCompressed)) return stored_payload(d, bytes);
+  PayloadBudget unlimited(std::numeric_limits<std::uint64_t>::max(), "unlimited");
+  return payload(d, bytes, unlimited);
+}
 
+Result<std::vector<std::uint8_t>> ChunkFile::payload(const ChunkDescriptor& d, ByteView bytes,
+                                                     PayloadBudget& budget) const {
   RW_TRY_ASSIGN(ByteView stored, stored_slice(d, bytes));
+  const auto chunk_line = [&d] { return cat("chunk 0x", id_hex(d.id), " (version ", d.version, ") payload"); };
+  if (!(d.flags & kChunkCompressed)) {
+    if (auto st = budget.charge(stored.size()); !st.ok()) return std::move(st).error().context(chunk_line());
+    return std::vector<std::uint8_t>(stored.begin(), stored.end());
+  }
 
-  const std::string chunk_line = cat("chunk 0x", id_hex(d.id), " (version ", d.version, ") payload");
   if (d.unpacked_size > kChunkInflateBound)
     return Error(ErrorKind::Limit,
                  cat("declares ", d.unpacked_size, " inflated bytes, above the 268435456-byte bound"))
-        .context(chunk_line);
+        .context(chunk_line());
+  if (d.unpacked_size > budget.left()) return budget.exceeded().context(chunk_line());
 
-  const std::size_t cap =
-      d.unpacked_size != 0 ? std::size_t{d.unpacked_size} + 1 : std::size_t{kChunkInflateBound} + 1;
-  auto inflated = inflate_capped(stored, cap, inflate_hint(d.stored_size, d.unpacked_size));
-  if (!inflated.ok()) return std::move(inflated).error().context(chunk_line);
-  std::vector<std::uint8_t> out = std::move(inflated).value();
+  const std::size_t limit = d.unpacked_size != 0 ? std::size_t{d.unpacked_size} : std::size_t{kChunkInflateBound};
+  const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(budget.left(), SIZE_MAX));
+  auto inflated = inflate_capped(stored, limit, inflate_hint(d.stored_size, d.unpacked_size), room);
+  if (!inflated.ok()) return std::move(inflated).error().context(chunk_line());
+  Inflated r = std::move(inflated).value();
 
-  if (d.unpacked_size != 0 && out.size() != d.unpacked_size)
-    return Error(ErrorKind::Parse, cat("zlib stream inflated to ", out.size(), " bytes, the descriptor declares ",
-                                       d.unpacked_size))
-        .context(chunk_line);
-  if (d.unpacked_size == 0 && out.size() == cap)
+  // A stream that went on while its buffer was short of the limit ran out of room.
+  if (r.more && r.bytes.size() < limit) return budget.exceeded().context(chunk_line());
+  if (d.unpacked_size != 0 && (r.more || r.bytes.size() != d.unpacked_size))
+    return Error(ErrorKind::Parse, cat("zlib stream inflated to ", r.more ? limit + 1 : r.bytes.size(),
+                                       " bytes, the descriptor declares ", d.unpacked_size))
+        .context(chunk_line());
+  if (d.unpacked_size == 0 && r.more)
     return Error(ErrorKind::Limit, "zlib stream exceeds the 268435456-byte bound and declares no size")
-        .context(chunk_line);
+        .context(chunk_line());
+  // The buffer is held at its capacity.
+  if (auto st = budget.charge(r.bytes.capacity()); !st.ok()) return std::move(st).error().context(chunk_line());
 
+  std::vector<std::uint8_t> out = std::move(r.bytes);
   if (version == 4 && (d.flags & kChunkScrambled) && !out.empty())
     descramble_in_place(out, header_words[2], static_cast<std::uint8_t>(d.unpacked_size & 0xFF));
   return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "lossy_text.hpp"
 #include "rw/core/text.hpp"
@@ -27,19 +28,32 @@ Error unterminated(std::size_t index, std::string_view field, std::uint64_t posi
                                   "the name table runs off the end of the archive"});
 }
 
+Error too_long(std::size_t index, std::string_view field, std::uint64_t position) {
+  return Error(ErrorKind::Limit, cat("entry ", index, ": ", field, " name-table run at 0x", hex(position),
+                                     " is longer than ", kPakMaxNameBytes, " bytes"));
+}
+
 std::uint32_t le32(ByteView b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
          static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 // Position of the NUL that ends the string at `pos`, or none when `pos` lies
-// at or past the end or no NUL follows before the end.
-std::optional<std::uint64_t> find_nul(ByteView b, std::uint64_t pos) {
+// at or past the end or no NUL follows within `longest` bytes of it.
+std::optional<std::uint64_t> find_nul(ByteView b, std::uint64_t pos, std::size_t longest) {
   if (pos >= b.size()) return std::nullopt;
-  const void* hit = std::memchr(b.data() + pos, 0, b.size() - static_cast<std::size_t>(pos));
+  const std::size_t span = std::min<std::size_t>(b.size() - static_cast<std::size_t>(pos), longest + 1);
+  const void* hit = std::memchr(b.data() + pos, 0, span);
   if (hit == nullptr) return std::nullopt;
   return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - b.data());
 }
+
+// A decoded name-table string and the position of its NUL.
+struct NameAt {
+  ByteView raw;
+  std::string text;
+  std::uint64_t end = 0;
+};
 
 std::string decode_reversed(ByteView stored) {
   std::vector<std::uint8_t> r(stored.rbegin(), stored.rend());
@@ -84,6 +98,29 @@ Result<PakArchive> PakArchive::parse(ByteView bytes) {
 
   pak.entries_.reserve(count);
   std::uint64_t data_base = names_start;
+  // Entries may share a string: each position is scanned and decoded once.
+  std::unordered_map<std::uint64_t, NameAt> names;
+  // Decoded text held at once: the strings decoded here and the entries' copies.
+  std::size_t text_bytes = 0;
+  auto hold_text = [&](std::size_t n) -> rw_core::Status {
+    if (n > kPakMaxNameTextBytes - text_bytes)
+      return Error(ErrorKind::Limit, cat("the entries' names and directories take more than ", kPakMaxNameTextBytes,
+                                         " bytes of text"));
+    text_bytes += n;
+    return {};
+  };
+  auto string_at = [&](std::uint32_t i, std::string_view field, std::uint64_t pos) -> Result<const NameAt*> {
+    if (auto it = names.find(pos); it != names.end()) return &it->second;
+    auto end = find_nul(bytes, pos, kPakMaxNameBytes);
+    if (!end) {
+      if (pos < len && len - pos > kPakMaxNameBytes) return too_long(i, field, pos);
+      return unterminated(i, field, pos);
+    }
+    ByteView raw = bytes.subspan(pos, *end - pos);
+    std::string text = decode_reversed(raw);
+    RW_TRY(hold_text(text.size()));
+    return &names.emplace(pos, NameAt{raw, std::move(text), *end}).first->second;
+  };
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t rec = kPakHeaderSize + 16 * static_cast<std::size_t>(i);
     PakEntry e;
@@ -93,21 +130,20 @@ Result<PakArchive> PakArchive::parse(ByteView bytes) {
     e.directory_word = le32(bytes, rec + 12);
 
     const std::uint64_t dir_pos = names_start + (e.directory_word & 0xFFFFFFu);
-    auto dir_end = find_nul(bytes, dir_pos);
-    if (!dir_end) return unterminated(i, "directory", dir_pos);
+    RW_TRY_ASSIGN(const NameAt* dir, string_at(i, "directory", dir_pos));
 
     const std::uint64_t record_pos = names_start + (name_word & 0xFFFFFFu);
     const std::uint64_t name_pos = record_pos + 2;
     if (name_pos > len) return Error(ErrorKind::Parse, cat("entry ", i, " field 'name hash' out of range"));
-    auto name_end = find_nul(bytes, name_pos);
-    if (!name_end) return unterminated(i, "name", name_pos);
+    RW_TRY_ASSIGN(const NameAt* name, string_at(i, "name", name_pos));
 
     e.name_hash = static_cast<std::uint16_t>(bytes[record_pos] << 8 | bytes[record_pos + 1]);
-    e.raw_name = bytes.subspan(name_pos, *name_end - name_pos);
-    e.raw_directory = bytes.subspan(dir_pos, *dir_end - dir_pos);
-    e.name = decode_reversed(e.raw_name);
-    e.directory = decode_reversed(e.raw_directory);
-    data_base = std::max(data_base, std::max(*name_end, *dir_end) + 1);
+    RW_TRY(hold_text(name->text.size() + dir->text.size()));
+    e.raw_name = name->raw;
+    e.raw_directory = dir->raw;
+    e.name = name->text;
+    e.directory = dir->text;
+    data_base = std::max(data_base, std::max(name->end, dir->end) + 1);
     pak.entries_.push_back(std::move(e));
   }
   pak.data_base_ = count == 0 ? kPakHeaderSize : data_base;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <optional>
+
 #include "chunk_fixture.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
+#include "rw/core/text.hpp"
 #include "rw/io/chunkfile.hpp"
 
 using rw_io::ByteView;
@@ -95,7 +99,8 @@ TEST(ChunkFile, TruncatedDescriptorAndPayload) {
   partial.bytes.insert(partial.bytes.end(), {1, 2, 3});
   auto r = ChunkFile::parse(partial.bytes);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().context(), (std::vector<std::string>{"read bytes at offset 0x26", "need 4 bytes, 3 remaining"}));
+  EXPECT_EQ(r.error().context(), (std::vector<std::string>{"read bytes at offset 0x26", "need 4 bytes, 3 remaining",
+                                                         "chunk descriptor 1 at offset 0x26"}));
 
   fixture::Container exact(3);
   exact.chunk(0xABC, 0, 4, fixture::text("payload"));
@@ -300,6 +305,70 @@ TEST_F(ChunkBound, UndeclaredSizeStopsOneBytePastTheBound) {
     auto f = ChunkFile::parse(c.bytes).value();
     EXPECT_EQ(f.payload_at(0, c.bytes).value().size(), bound);
   }
+}
+
+// A document's chunks share one budget: eight chunks of 4 MiB of zeros
+// (about 4 KiB each in the file) against 16 MiB. A declared size is refused
+// before anything is inflated; an undeclared one stops when its growing
+// buffer would no longer fit. Either way the heap never holds more.
+TEST_F(ChunkBound, ChunksOfOneDocumentShareOneBudget) {
+  const std::size_t chunk = std::size_t{4} << 20;
+  const std::uint64_t total = std::uint64_t{16} << 20;
+  const auto zeros = zeros_stream(chunk);
+  struct Case {
+    const char* what;
+    std::uint16_t flags;
+    std::uint32_t declared;
+    std::size_t kept;  // chunks decoded before the refusal
+  };
+  const std::vector<std::uint8_t> plain(chunk, 0);
+  for (const Case& c : {Case{"declared", 0x0001, static_cast<std::uint32_t>(chunk), 4},
+                        Case{"undeclared", 0x0001, 0, 3}, Case{"stored", 0x0000, 0, 4}}) {
+    fixture::Container file(3);
+    for (std::uint32_t i = 0; i < 8; ++i) file.chunk(0x100 + i, c.flags, 1, c.flags != 0 ? zeros : plain, c.declared);
+    const auto parsed = ChunkFile::parse(file.bytes).value();
+    rw_io::PayloadBudget budget(total, "map");
+    std::vector<std::vector<std::uint8_t>> held;
+    held.reserve(8);
+    const rw_core::testkit::AllocationPeak heap;
+    std::optional<rw_core::Error> refused;
+    for (const auto& d : parsed.descriptors) {
+      auto r = parsed.payload(d, file.bytes, budget);
+      if (!r.ok()) {
+        refused = r.error();
+        break;
+      }
+      EXPECT_EQ(r->size(), chunk) << c.what;
+      held.push_back(std::move(r).value());
+    }
+    EXPECT_LE(heap.peak(), total + (64 << 10)) << c.what;
+    EXPECT_GE(heap.peak(), c.kept * chunk) << c.what;
+    ASSERT_TRUE(refused.has_value()) << c.what;
+    EXPECT_EQ(held.size(), c.kept) << c.what;
+    EXPECT_EQ(refused->display(), rw_core::cat("rw error [limit]: the decoded chunks pass the map budget of 16777216 bytes: "
+                                               "chunk 0x0000010", c.kept, " (version 1) payload"))
+        << c.what;
+    EXPECT_LE(budget.used(), total) << c.what;
+  }
+}
+
+TEST(ChunkFile, PayloadBudgetCountsWhatIsHeld) {
+  rw_io::PayloadBudget budget(100, "game database");
+  EXPECT_TRUE(budget.charge(60).ok());
+  EXPECT_EQ(budget.charge(41).error().display(),
+            "rw error [limit]: the decoded chunks pass the game database budget of 100 bytes");
+  budget.release(20);
+  EXPECT_EQ(budget.left(), 60u);
+  EXPECT_TRUE(budget.charge(60).ok());
+  EXPECT_EQ(budget.left(), 0u);
+
+  // The budget leaves the payload itself as the unbudgeted read gives it.
+  fixture::Container c(3);
+  c.chunk(0x49, 0x0001, 1, fixture::zlib(pattern(5000)), 5000);
+  const auto f = ChunkFile::parse(c.bytes).value();
+  rw_io::PayloadBudget ample(1 << 20, "map");
+  EXPECT_EQ(f.payload(f.descriptors[0], c.bytes, ample).value(), pattern(5000));
+  EXPECT_EQ(ample.used(), 5000u);
 }
 
 TEST(ChunkFile, WriteRefusesWhatItCannotRecord) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "pak_fixture.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/pak.hpp"
 
@@ -192,4 +193,71 @@ TEST(Pak, MountOrder) {
   std::vector<std::filesystem::path> nested = {"a.x/rw1.pak", "a/rw1.pak", "a/rw1.pak"};
   rw_io::sort_mount_order(nested);
   EXPECT_EQ(nested, (std::vector<std::filesystem::path>{"a/rw1.pak", "a/rw1.pak", "a.x/rw1.pak"}));
+}
+
+namespace {
+
+// `count` entries whose name and directory records all stand at one place:
+// a name of `name_bytes` bytes of `fill` and a directory of `dir_bytes`.
+Bytes shared_names(std::size_t count, std::size_t name_bytes, std::size_t dir_bytes, std::uint8_t fill) {
+  Bytes names = {0x12, 0x34};
+  names.insert(names.end(), name_bytes, fill);
+  names.push_back(0);
+  const auto dir_at = static_cast<std::uint32_t>(names.size());
+  names.insert(names.end(), dir_bytes, fill);
+  names.push_back(0);
+  return pak_fixture::raw(std::vector<pak_fixture::Record>(count, {0, 0, 0, dir_at}), names);
+}
+
+}  // namespace
+
+TEST(Pak, HostileNameTablesStayWithinTheirBudget) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string error;       // empty: parses
+    std::size_t peak_bound;  // heap bytes parsing may hold at once
+  };
+  const std::size_t entry = sizeof(rw_io::PakEntry);
+  const std::vector<Case> cases = {
+      // Every entry points at one 1 MB name: refused before anything is decoded.
+      {"2,000 entries at one 1 MB name", shared_names(2000, 1 << 20, 0, 'a'),
+       "rw error [limit]: entry 0: name name-table run at 0x7d5e is longer than 1024 bytes", 2000 * entry + (64 << 10)},
+      // Shared names are decoded once; each entry holds its own copy.
+      {"2,000 entries at one 1,000-byte name", shared_names(2000, 1000, 24, 'a'), "",
+       2000 * (entry + 1024 + 64) + (256 << 10)},
+      // Each entry's copy of a 1,024-byte name of characters that take three
+      // bytes as text: the copies would pass the text budget.
+      {"12,000 entries at widening names", shared_names(12000, 1024, 1024, 0x80),
+       "rw error [limit]: the entries' names and directories take more than 67108864 bytes of text",
+       rw_io::kPakMaxNameTextBytes + 12000 * (entry + 64) + (1 << 20)},
+  };
+  for (const auto& c : cases) {
+    const rw_core::testkit::AllocationPeak heap;
+    auto pak = PakArchive::parse(c.file);
+    if (c.error.empty()) {
+      ASSERT_TRUE(pak.ok()) << c.what << ": " << pak.error().display();
+      ASSERT_EQ(pak->entries().size(), 2000u) << c.what;
+      EXPECT_EQ(pak->entries().back().name, std::string(1000, 'a')) << c.what;
+      EXPECT_EQ(pak->entries().back().raw_name.data(), pak->entries().front().raw_name.data()) << c.what;
+    } else {
+      ASSERT_FALSE(pak.ok()) << c.what;
+      EXPECT_EQ(pak.error().display(), c.error) << c.what;
+    }
+    EXPECT_LE(heap.peak(), c.peak_bound) << c.what;
+  }
+}
+
+TEST(Pak, NamesUpTo1024BytesAreRead) {
+  for (const std::size_t n : {std::size_t{1024}, std::size_t{1025}}) {
+    const Bytes file = shared_names(1, 0, n, 'd');
+    auto pak = PakArchive::parse(file);
+    if (n <= rw_io::kPakMaxNameBytes) {
+      ASSERT_TRUE(pak.ok()) << pak.error().display();
+      EXPECT_EQ(pak->entries()[0].directory.size(), n);
+    } else {
+      ASSERT_FALSE(pak.ok());
+      EXPECT_EQ(pak.error().kind(), rw_core::ErrorKind::Limit);
+    }
+  }
 }

@@ -44,8 +44,8 @@ std::string chunk_label(std::uint32_t id) {
 }
 }  // namespace ids
 
-void push_opaque(MapViews& views, std::uint32_t id, std::string reason, ByteSpan payload) {
-  views.opaque.push_back(OpaqueBlock{std::move(reason), Bytes(payload.begin(), payload.end()), id});
+void push_opaque(MapViews& views, std::uint32_t id, std::string reason, std::size_t chunk) {
+  views.opaque.push_back(OpaqueBlock{std::move(reason), chunk, id});
 }
 
 void push_undecoded(MapViews& views, std::uint32_t id, std::string note, ByteSpan payload) {
@@ -128,13 +128,13 @@ void project_single(MapViews& views, const MapChunk& c, std::optional<T>& into, 
   }
 }
 
-void project_chunk(MapViews& views, const MapChunk& c) {
+void project_chunk(MapViews& views, const MapChunk& c, std::size_t index) {
   const ByteSpan p = c.payload;
   const std::uint32_t id = c.id;
   switch (c.kind) {
-    case ids::kGround: push_opaque(views, id, "ground", p); break;
-    case ids::kMapInfo: push_opaque(views, id, "map_info", p); break;
-    case ids::kUnknown3b: push_opaque(views, id, "unknown_3b", p); break;
+    case ids::kGround: push_opaque(views, id, "ground", index); break;
+    case ids::kMapInfo: push_opaque(views, id, "map_info", index); break;
+    case ids::kUnknown3b: push_opaque(views, id, "unknown_3b", index); break;
     case ids::kTileLayer: project_single(views, c, views.tile_layer, TileLayer::parse(id, p)); break;
     case ids::kScatterGrid: views.scatter_grid = ScatterGrid::from_payload(p); break;
     case ids::kScatterTable: project_single(views, c, views.scatter_table, ScatterTable::parse(id, p)); break;
@@ -208,11 +208,11 @@ void project_chunk(MapViews& views, const MapChunk& c) {
       if (m) {
         views.lightmap = std::move(*m);
       } else {
-        push_opaque(views, id, "lightmap (no unique width/height tuple closed the payload)", p);
+        push_opaque(views, id, "lightmap (no unique width/height tuple closed the payload)", index);
       }
       break;
     }
-    default: push_opaque(views, id, "chunk id outside the documented inventory", p); break;
+    default: push_opaque(views, id, "chunk id outside the documented inventory", index); break;
   }
 }
 
@@ -221,18 +221,19 @@ void project_chunk(MapViews& views, const MapChunk& c) {
 std::pair<MapViews, std::vector<MapNote>> MapDocument::project(const std::vector<MapChunk>& chunks) {
   const auto slot_count = std::count_if(chunks.begin(), chunks.end(), [](const MapChunk& c) { return c.kind == ids::kSlot; });
   MapViews views;
-  for (const MapChunk& c : chunks) project_chunk(views, c);
+  for (std::size_t i = 0; i < chunks.size(); ++i) project_chunk(views, chunks[i], i);
   std::vector<MapNote> notes;
   if (slot_count > 0) notes.push_back(MapNote{cat(slot_count, " slot columns projected"), ids::kSlot});
   return {std::move(views), std::move(notes)};
 }
 
-Result<MapDocument> MapDocument::parse(ByteSpan bytes) {
+Result<MapDocument> MapDocument::parse(ByteSpan bytes, std::uint64_t payload_budget) {
   RW_TRY_ASSIGN(const rw_io::ChunkFile file, rw_io::ChunkFile::parse(bytes));
   MapDocument doc;
   doc.chunks.reserve(file.descriptors.size());
+  rw_io::PayloadBudget budget(payload_budget, "map");
   for (const auto& d : file.descriptors) {
-    RW_TRY_ASSIGN(Bytes payload, file.payload(d, bytes));
+    RW_TRY_ASSIGN(Bytes payload, file.payload(d, bytes, budget));
     doc.chunks.push_back(MapChunk{std::move(payload), d.id, static_cast<std::uint16_t>(d.id >> 16),
                                   static_cast<std::uint16_t>(d.id & 0xFFFF), d.version, d.flags});
   }
@@ -285,6 +286,11 @@ std::vector<const MapChunk*> MapDocument::chunks_with(std::uint16_t kind) const 
   for (const MapChunk& c : chunks)
     if (c.kind == kind) out.push_back(&c);
   return out;
+}
+
+ByteSpan MapDocument::payload_of(const OpaqueBlock& block) const {
+  if (block.chunk >= chunks.size()) return {};
+  return chunks[block.chunk].payload;
 }
 
 std::optional<std::vector<std::uint16_t>> MapDocument::height_field() const {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "map_builder.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
 #include "rw/map/document.hpp"
 
 namespace {
@@ -64,6 +65,42 @@ TEST(Document, EveryKindLandsInItsView) {
                         {0x3B, "unknown_3b"},
                         {0x41, "chunk id outside the documented inventory"}}));
   EXPECT_EQ(doc.notes, (std::vector<MapNote>{{"4 slot columns projected", 6}}));
+}
+
+// Eight zlib chunks of 4 MiB of zeros, a few KiB each in the file: the
+// decoded payloads are held against the map's budget, and an opaque chunk
+// keeps its payload once, in the chunk list.
+TEST(Document, DecodedChunksStayWithinTheMapBudget) {
+  const Bytes zeros(std::size_t{4} << 20, 0);
+  Map m;
+  for (std::uint32_t i = 0; i < 8; ++i) m.chunk(0x41 + i, 1, zeros, true);
+  ASSERT_LT(m.bytes.size(), std::size_t{128} << 10);
+  struct Case {
+    std::uint64_t budget;
+    bool parses;
+  };
+  for (const Case c : {Case{std::uint64_t{16} << 20, false}, Case{std::uint64_t{40} << 20, true}}) {
+    const rw_core::testkit::AllocationPeak heap;
+    auto doc = MapDocument::parse(m.bytes, c.budget);
+    EXPECT_LE(heap.peak(), c.budget + (64 << 10)) << c.budget;  // the payloads, and a few small lists
+    if (!c.parses) {
+      ASSERT_FALSE(doc.ok());
+      EXPECT_EQ(doc.error().display(), "rw error [limit]: the decoded chunks pass the map budget of 16777216 bytes: "
+                                       "chunk 0x00000045 (version 1) payload");
+      continue;
+    }
+    ASSERT_TRUE(doc.ok()) << doc.error().display();
+    EXPECT_GE(heap.peak(), 8 * zeros.size());  // the count is live: the payloads themselves
+    ASSERT_EQ(doc->views.opaque.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+      const OpaqueBlock& block = doc->views.opaque[i];
+      EXPECT_EQ(block.chunk, i);
+      EXPECT_EQ(block.id, 0x41 + i);
+      EXPECT_EQ(doc->payload_of(block).data(), doc->chunks[i].payload.data());
+      EXPECT_EQ(doc->payload_of(block).size(), zeros.size());
+    }
+  }
+  EXPECT_EQ(kMapPayloadBudget, std::uint64_t{1} << 30);
 }
 
 TEST(Document, CompressedChunksDecodeLikeStoredOnes) {

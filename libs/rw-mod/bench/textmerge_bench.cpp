@@ -2,51 +2,16 @@
 // and merging it into a 30 MB database, with the peak of allocated bytes
 // each step adds. Reference in the same process: parsing the database.
 //
-// Allocated bytes are counted by replacing the global operator new/delete of
-// this program (malloc's usable size on both sides).
+// Allocated bytes are counted by the core test kit's replaced operator new.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "../../rw-data/tests/cff_fixture.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
 #include "rw/mod/textmerge.hpp"
-
-namespace {
-
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* counted(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  const auto now = g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) + static_cast<std::int64_t>(malloc_usable_size(p));
-  auto peak = g_peak.load(std::memory_order_relaxed);
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void release(void* p) noexcept {
-  if (p == nullptr) return;
-  g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace {
 
@@ -95,14 +60,10 @@ const rw_mod::TextOverlay& parsed_overlay() {
 }
 
 // Starts counting the peak from what is allocated now.
-std::int64_t reset_peak() {
-  const auto now = g_live.load();
-  g_peak.store(now);
-  return now;
-}
+rw_core::testkit::AllocationPeak reset_peak() { return {}; }
 
-void report_peak(benchmark::State& state, std::int64_t start) {
-  state.counters["peak_MB"] = static_cast<double>(g_peak.load() - start) / 1e6;
+void report_peak(benchmark::State& state, const rw_core::testkit::AllocationPeak& start) {
+  state.counters["peak_MB"] = static_cast<double>(start.peak()) / 1e6;
 }
 
 void BM_ReferenceParseDatabase(benchmark::State& state) {

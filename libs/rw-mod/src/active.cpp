@@ -18,6 +18,7 @@ namespace {
 
 using detail::is_dir;
 using detail::is_file;
+using detail::is_dir_inside;
 
 // The manifest of a mod whose files open and whose manifest reads.
 std::optional<ModManifest> manifest_of(const fs::path& directory) {
@@ -46,9 +47,9 @@ std::vector<rw_assets::gamedata::SharedSource> ModSet::asset_layers() const {
       continue;
     }
     for (const fs::path& base : {dir / "assets", dir}) {
-      if (!is_dir(base)) continue;
+      if (!is_dir_inside(dir, base)) continue;
       const bool holds_assets = std::any_of(std::begin(gd::kFolderPackNames), std::end(gd::kFolderPackNames),
-                                            [&](std::string_view sub) { return is_dir(base / std::string(sub)); });
+                                            [&](std::string_view sub) { return is_dir_inside(dir, base / std::string(sub)); });
       if (holds_assets) out.push_back(std::make_shared<gd::LooseFolder>(base));
     }
   }
@@ -66,10 +67,10 @@ std::vector<std::string> ModSet::mount_scripts(rw_io::vfs::Vfs& vfs) const {
       continue;
     }
     std::vector<fs::path> bases{l.directory};
-    if (is_dir(l.directory / "assets")) bases.push_back(l.directory / "assets");
+    if (is_dir_inside(l.directory, l.directory / "assets")) bases.push_back(l.directory / "assets");
     for (const fs::path& base : bases) {
       for (const char* sub : {"script", "object", "figure_template"}) {
-        if (!is_dir(base / sub)) continue;
+        if (!is_dir_inside(l.directory, base / sub)) continue;
         auto r = vfs.add_directory(sub, base / sub);
         if (!r) notes.push_back(cat("mods: ", l.id, " ", sub, "/: ", r.error().display()));
       }
@@ -166,7 +167,7 @@ std::vector<fs::path> ModSet::map_roots() const {
   std::vector<fs::path> out;
   for (auto it = mods.rbegin(); it != mods.rend(); ++it) {
     if (is_dir(it->directory)) {
-      if (is_dir(it->directory / "assets")) out.push_back(it->directory / "assets");
+      if (is_dir_inside(it->directory, it->directory / "assets")) out.push_back(it->directory / "assets");
       out.push_back(it->directory);
     } else if (ModFiles::is_package_path(it->directory) && is_file(it->directory)) {
       out.push_back(it->directory);
@@ -179,7 +180,7 @@ std::vector<std::pair<std::string, fs::path>> ModSet::named_loose_roots() const 
   std::vector<std::pair<std::string, fs::path>> out;
   for (const LoadedMod& l : mods) {
     if (!is_dir(l.directory)) continue;
-    if (is_dir(l.directory / "assets")) out.emplace_back(l.id, l.directory / "assets");
+    if (is_dir_inside(l.directory, l.directory / "assets")) out.emplace_back(l.id, l.directory / "assets");
     out.emplace_back(l.id, l.directory);
   }
   return out;

@@ -73,7 +73,7 @@ TextResult<AiProfileSet> parse(std::string_view name, std::span<const std::uint8
 TextResult<std::optional<AiProfileSet>> read_dir(const fs::path& dir) {
   const fs::path path = dir / "ai" / "profiles.json";
   // Read one byte past the limit so that an oversized file is named as such.
-  auto bytes = detail::read_limited_file(path, kMaxBytes + 1, false);
+  auto bytes = detail::read_mod_file(dir, path, kMaxBytes + 1, false);
   if (!bytes) return fail(bytes.error());
   if (!*bytes) return std::optional<AiProfileSet>{};
   auto set = parse(detail::lossy(path), **bytes);

@@ -433,7 +433,7 @@ std::int32_t ModOption::clamp(std::int64_t value) const {
 }
 
 TextResult<std::optional<ModManifest>> ModManifest::load(const std::filesystem::path& folder) {
-  auto bytes = detail::read_limited_file(folder / "rwmod.json", kManifestMaxBytes, false);
+  auto bytes = detail::read_mod_file(folder, folder / "rwmod.json", kManifestMaxBytes, false);
   if (!bytes) return fail(bytes.error());
   if (!*bytes) return std::optional<ModManifest>();
   auto m = parse(std::span<const std::uint8_t>(**bytes));

@@ -116,10 +116,11 @@ TextResult<std::optional<Bytes>> ModFiles::read_limited(std::string_view path, s
     }
     return std::optional<Bytes>();
   }
-  // A path that leaves the mod folder is refused as the package form refuses it.
+  // A path that leaves the mod folder is refused as the package form refuses
+  // it; so is one through a symbolic link, which the mod's hash leaves out.
   auto full = join(path);
   if (!full) return std::optional<Bytes>();
-  return detail::read_limited_file(*full, limit, true);
+  return detail::read_mod_file(folder_, *full, limit, true);
 }
 
 TextResult<std::vector<std::string>> ModFiles::list_dir(std::string_view dir) const {
@@ -139,45 +140,31 @@ TextResult<std::vector<std::string>> ModFiles::list_dir(std::string_view dir) co
     auto folder = subfolder(dir);
     if (!folder) return names;
     const fs::path& full = *folder;
+    if (auto link = detail::link_below(folder_, full)) return fail(detail::link_refused(*link));
     std::error_code ec;
     if (!fs::is_directory(full, ec)) return names;
     fs::directory_iterator it(full, ec);
     if (ec) return fail(cat("cannot list ", full.string(), ": ", detail::sys(ec)));
+    // Files only as the mod's hash takes them: links are left out.
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       std::error_code fec;
-      if (fs::is_regular_file(it->path(), fec)) names.push_back(detail::lossy(it->path().filename()));
+      if (it->symlink_status(fec).type() == fs::file_type::regular) names.push_back(detail::lossy(it->path().filename()));
     }
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-namespace modfiles {
-void collect(const fs::path& folder, std::vector<fs::path>& list, unsigned depth) {
-  if (depth > discover::kMaxWalkDepth || list.size() >= discover::kMaxWalkPaths) return;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code tec;
-    if (it->is_directory(tec) && !it->is_symlink(tec)) {
-      collect(it->path(), list, depth + 1);
-    } else if (fs::is_regular_file(it->path(), tec)) {
-      list.push_back(it->path());
-    }
-  }
-}
-}  // namespace modfiles
-
+// The folder form lists exactly the files the mod's hash covers: the walk
+// that hashes it neither lists nor follows symbolic links.
 std::vector<std::string> ModFiles::all_files() const {
   std::vector<std::string> out;
   if (package_) {
     for (const package::IndexFile& f : package_->index.files) out.push_back(f.rel);
   } else {
     std::vector<fs::path> found;
-    modfiles::collect(folder_, found, 0);
+    discover::collect_files(folder_, found, 0);
     out = relative_to(folder_, found);
   }
   sort_caseless(out);
@@ -194,9 +181,9 @@ std::vector<std::string> ModFiles::files_under(std::string_view dir, std::string
     }
   } else {
     auto start = subfolder(dir);
-    if (!start) return out;
+    if (!start || detail::link_below(folder_, *start)) return out;
     std::vector<fs::path> found;
-    modfiles::collect(*start, found, 0);
+    discover::collect_files(*start, found, 0);
     out = relative_to(folder_, found);
   }
   std::erase_if(out, [&](const std::string& p) { return !detail::lower(p).ends_with(end); });

@@ -232,17 +232,40 @@ TextResult<std::vector<std::uint8_t>> build(std::string_view mod_id, std::string
   return std::move(*out);
 }
 
+namespace {
+
+// A member read whole, refused before reading when its stated size passes
+// `limit`; none when the package has no such member or it does not read.
+std::optional<TextResult<std::vector<std::uint8_t>>> read_bounded(const rw_pack::Archive& archive, std::string_view name,
+                                                                  std::uint64_t limit) {
+  const rw_pack::ArchiveEntry* entry = archive.entry(name);
+  if (entry == nullptr) return std::nullopt;
+  using Read = TextResult<std::vector<std::uint8_t>>;
+  if (entry->original_size > limit)
+    return Read(fail(cat(name, " is ", entry->original_size, " bytes; the maximum is ", limit)));
+  auto bytes = archive.read_entry(*entry);
+  if (!bytes) return std::nullopt;
+  return Read(std::move(*bytes));
+}
+
+}  // namespace
+
 TextResult<Package> open_checked(const fs::path& path) {
   auto archive = rw_pack::Archive::open(path);
   if (!archive) return fail(cat(path.string(), ": ", archive.error().display()));
-  for (const rw_pack::ArchiveEntry& e : archive->entries()) {
+  return check_archive(path, std::move(*archive));
+}
+
+TextResult<Package> check_archive(const fs::path& path, rw_pack::Archive archive) {
+  for (const rw_pack::ArchiveEntry& e : archive.entries()) {
     if (!is_plain_path(e.name)) {
       return fail(cat("the package holds ", detail::quote_lit(e.name), ", which is not a plain relative path"));
     }
   }
-  auto contents = archive->read("CONTENTS.txt");
+  auto contents = read_bounded(archive, "CONTENTS.txt", kMaxIndexBytes);
   if (!contents) return fail("the package has no CONTENTS.txt");
-  const std::string_view text(reinterpret_cast<const char*>(contents->data()), contents->size());
+  if (!*contents) return fail(contents->error());
+  const std::string_view text(reinterpret_cast<const char*>((*contents)->data()), (*contents)->size());
   if (!rw_core::valid_utf8(text)) return fail("CONTENTS.txt is not UTF-8");
   auto index = parse_index(text);
   if (!index) return fail(index.error());
@@ -253,7 +276,7 @@ TextResult<Package> open_checked(const fs::path& path) {
   listed.reserve(index->files.size());
   for (const IndexFile& f : index->files) {
     if (!is_plain_path(f.rel)) return fail(cat("CONTENTS.txt lists \"", f.rel, "\", which is not a plain relative path"));
-    const rw_pack::ArchiveEntry* entry = archive->entry(f.rel);
+    const rw_pack::ArchiveEntry* entry = archive.entry(f.rel);
     if (!entry) return fail(cat("CONTENTS.txt lists \"", f.rel, "\", which names no file"));
     if (!listed.insert(entry->name).second) {
       return fail(cat("CONTENTS.txt lists \"", f.rel, "\" twice (names are compared without case)"));
@@ -261,7 +284,7 @@ TextResult<Package> open_checked(const fs::path& path) {
   }
   const std::string index_name = rw_pack::normalise_name("CONTENTS.txt").value_or("contents.txt");
   std::size_t members = 0;
-  for (const rw_pack::ArchiveEntry& e : archive->entries()) {
+  for (const rw_pack::ArchiveEntry& e : archive.entries()) {
     if (e.name != index_name) ++members;
   }
   // Every listed name exists (checked above) and names are unique in both,
@@ -270,14 +293,15 @@ TextResult<Package> open_checked(const fs::path& path) {
     return fail(cat("the index lists ", listed.size(), " files and the archive holds ", members,
                     "; they must list the same files"));
   }
-  auto manifest_bytes = archive->read("rwmod.json");
+  auto manifest_bytes = read_bounded(archive, "rwmod.json", kManifestMaxBytes);
   if (!manifest_bytes) return fail("the package has no rwmod.json");
-  auto manifest = ModManifest::parse(std::span<const std::uint8_t>(*manifest_bytes));
+  if (!*manifest_bytes) return fail(manifest_bytes->error());
+  auto manifest = ModManifest::parse(std::span<const std::uint8_t>(**manifest_bytes));
   if (!manifest) return fail(manifest.error());
   if (manifest->id != index->mod_id) {
     return fail(cat("rwmod.json names \"", manifest->id, "\", the index \"", index->mod_id, "\""));
   }
-  return Package{path, std::move(*archive), std::move(*index), std::move(*manifest)};
+  return Package{path, std::move(archive), std::move(*index), std::move(*manifest)};
 }
 
 TextResult<std::shared_ptr<const Package>> open_with_cache(const fs::path& path) {

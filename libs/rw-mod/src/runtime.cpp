@@ -25,6 +25,8 @@ std::string stem_text(const fs::path& p) { return detail::lossy(p.stem()); }
 
 using detail::is_dir;
 using detail::is_file;
+using detail::is_dir_inside;
+using detail::is_file_inside;
 
 // The files of a layer: a package through the cache, else the folder.
 std::optional<ModFiles> open_layer(const fs::path& directory) {
@@ -127,10 +129,11 @@ discover::MountPlan ModSet::mount_plan() const {
                 [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
       for (fs::path& p : paks) plan.add(std::move(p), l.id + " pak (ours)", MountKind::ModArchive);
     }
-    if (is_file(l.directory / "assets.pak")) {
+    // Only what the folder holds itself: a link inside a mod is not part of it.
+    if (is_file_inside(l.directory, l.directory / "assets.pak")) {
       plan.add(l.directory / "assets.pak", l.id + " assets.pak", MountKind::ModArchive, true);
     }
-    if (is_dir(l.directory / "assets")) {
+    if (is_dir_inside(l.directory, l.directory / "assets")) {
       plan.add(l.directory / "assets", l.id + " loose tree (ours)", MountKind::ModTree);
     } else if (is_dir(l.directory)) {
       plan.add(l.directory, l.id + " loose tree (ours)", MountKind::ModTree);
@@ -171,7 +174,7 @@ std::vector<std::string> ModSet::mount_audio(rw_io::vfs::Vfs& vfs) const {
       continue;
     }
     for (const fs::path& base : {l.directory / "assets", l.directory}) {
-      if (!is_dir(base / "audio")) continue;
+      if (!is_dir_inside(l.directory, base / "audio")) continue;
       auto r = vfs.add_directory("", base / "audio");
       if (!r) lines.push_back(cat("mods: ", l.id, " audio: ", r.error().display()));
     }
@@ -183,7 +186,7 @@ std::vector<fs::path> ModSet::loose_roots() const {
   std::vector<fs::path> out;
   for (auto it = mods.rbegin(); it != mods.rend(); ++it) {
     if (!is_dir(it->directory)) continue;
-    if (is_dir(it->directory / "assets")) out.push_back(it->directory / "assets");
+    if (is_dir_inside(it->directory, it->directory / "assets")) out.push_back(it->directory / "assets");
     out.push_back(it->directory);
   }
   return out;

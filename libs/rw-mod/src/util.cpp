@@ -172,6 +172,41 @@ bool is_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+bool is_dir_inside(const std::filesystem::path& root, const std::filesystem::path& path) {
+  return is_dir(path) && !link_below(root, path);
+}
+
+bool is_file_inside(const std::filesystem::path& root, const std::filesystem::path& path) {
+  return is_file(path) && !link_below(root, path);
+}
+
+std::optional<std::filesystem::path> link_below(const std::filesystem::path& root, const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const fs::path rel = path.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+  fs::path at = root;
+  for (const fs::path& part : rel) {
+    if (part == ".") continue;
+    at /= part;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(at, ec);
+    if (st.type() == fs::file_type::symlink) return at;
+    if (ec || st.type() != fs::file_type::directory) break;
+  }
+  return std::nullopt;
+}
+
+std::string link_refused(const std::filesystem::path& link) {
+  return rw_core::cat(link.string(), " is a symbolic link; a mod folder is read without following links");
+}
+
+TextResult<std::optional<std::vector<std::uint8_t>>> read_mod_file(const std::filesystem::path& root,
+                                                                  const std::filesystem::path& path,
+                                                                  std::uint64_t limit, bool absent_unless_file) {
+  if (auto link = link_below(root, path)) return fail(link_refused(*link));
+  return read_limited_file(path, limit, absent_unless_file);
+}
+
 namespace {
 constexpr std::size_t kMaxJsonDepth = 256;
 

@@ -38,6 +38,16 @@ bool less_by_parts(std::string_view a, std::string_view b);
 // Whether the path names an existing folder / regular file (errors count as no).
 bool is_dir(const std::filesystem::path& path);
 bool is_file(const std::filesystem::path& path);
+// The same for a path inside the folder `root`, reached without passing a
+// symbolic link. A folder mod is what its hash covers, so the folders and
+// files looked for inside one are tested with these.
+bool is_dir_inside(const std::filesystem::path& root, const std::filesystem::path& path);
+bool is_file_inside(const std::filesystem::path& root, const std::filesystem::path& path);
+// The first symbolic link on the way from `root` (not itself tested) down to
+// `path`, `path` included; none when there is none or the way leaves `root`.
+std::optional<std::filesystem::path> link_below(const std::filesystem::path& root, const std::filesystem::path& path);
+// "{link} is a symbolic link; a mod folder is read without following links".
+std::string link_refused(const std::filesystem::path& link);
 // Entries of `dir` that pass `keep`, sorted by path; none when unlistable.
 template <class Keep>
 std::vector<std::filesystem::path> listed(const std::filesystem::path& dir, Keep keep) {
@@ -68,5 +78,10 @@ std::string compact(const nlohmann::json& value);
 TextResult<std::optional<std::vector<std::uint8_t>>> read_limited_file(const std::filesystem::path& path,
                                                                       std::uint64_t limit,
                                                                       bool absent_unless_file);
+// read_limited_file of a file inside the mod folder `root`, refused with
+// link_refused when the way to it passes a symbolic link.
+TextResult<std::optional<std::vector<std::uint8_t>>> read_mod_file(const std::filesystem::path& root,
+                                                                  const std::filesystem::path& path,
+                                                                  std::uint64_t limit, bool absent_unless_file);
 
 }  // namespace rw_mod::detail

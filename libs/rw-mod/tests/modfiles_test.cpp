@@ -90,6 +90,51 @@ TEST(ModFiles, FolderReadsUpToTheLimit) {
   EXPECT_FALSE(*inner.read_limited("../outside.txt", 100));
 }
 
+// A folder mod is read as its hash sees it: a file link and a folder link
+// inside it are refused by name, and listings leave them out.
+TEST(ModFiles, FolderReadsRefuseSymbolicLinks) {
+  Scratch dir;
+  dir.write("outside/secret.json", "s");
+  dir.write("outside/data/units.json", "u");
+  dir.write("m/rwmod.json", R"({"id": "m"})");
+  dir.write("m/data/own.json", "o");
+  const auto unlinked = ModFiles::folder(dir / "m").hash();
+  ASSERT_TRUE(unlinked.ok());
+  fs::create_symlink(dir / "outside/secret.json", dir / "m/data/linked.json");
+  fs::create_symlink(dir / "outside/data", dir / "m/more");
+  const auto m = ModFiles::folder(dir / "m");
+  const auto refused = [](const fs::path& link) {
+    return link.string() + " is a symbolic link; a mod folder is read without following links";
+  };
+  struct Case {
+    const char* path;
+    fs::path link;
+  };
+  for (const Case& c : {Case{"data/linked.json", dir / "m/data/linked.json"}, Case{"more/units.json", dir / "m/more"},
+                        Case{"./more//units.json", dir / "m/more"}}) {
+    const auto r = m.read_limited(c.path, 100);
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_EQ(r.error(), refused(c.link)) << c.path;
+  }
+  EXPECT_EQ(m.list_dir("more").error(), refused(dir / "m/more"));
+  EXPECT_EQ(*m.list_dir("data"), Strings{"own.json"});
+  EXPECT_EQ(m.all_files(), (Strings{"data/own.json", "rwmod.json"}));
+  EXPECT_TRUE(m.files_under("more", ".json").empty());
+  EXPECT_EQ(*m.read_limited("data/own.json", 100), std::optional(bytes_of("o")));
+  // What is read is what is hashed: the links change nothing there.
+  EXPECT_EQ(m.hash()->hash, unlinked->hash);
+
+  // A manifest that is a link is refused too.
+  dir.write("n/data/x.json", "x");
+  fs::create_symlink(dir / "m/rwmod.json", dir / "n/rwmod.json");
+  EXPECT_EQ(ModFiles::folder(dir / "n").manifest().error(), refused(dir / "n/rwmod.json"));
+  // The mod folder itself may be a link: it is read and hashed through it.
+  fs::create_symlink(dir / "m", dir / "alias");
+  const auto alias = ModFiles::folder(dir / "alias");
+  EXPECT_EQ((*alias.manifest())->id, "m");
+  EXPECT_EQ(alias.hash()->hash, unlinked->hash);
+}
+
 TEST(ModFiles, WalkStopsBelowSevenLevels) {
   Scratch dir;
   dir.write("1/2/3/4/5/6/7/seven.txt", "7");

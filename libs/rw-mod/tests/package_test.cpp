@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
+#include "rw/core/testkit/alloc_peak.hpp"
 #include "rw/mod/modfiles.hpp"
 
 namespace rw_mod {
@@ -136,6 +137,56 @@ TEST(PackageOpen, ChecksNamesMembersAndManifest) {
   }
   const auto garbage = dir.write("g.elpak", "not a package");
   EXPECT_TRUE(package::open_checked(garbage).error().starts_with(garbage.string() + ": "));
+}
+
+// The index and the manifest are refused by the sizes the archive states for
+// them, before a byte of them is read: a few KiB of package can state a
+// manifest of hundreds of MiB.
+TEST(PackageOpen, OversizedIndexAndManifestAreRefusedUnread) {
+  // Both members compress (white space after the manifest, blank lines after
+  // the index), so that their stated sizes are free.
+  const std::string manifest = R"({"id": "m"})" + std::string(200, ' ');
+  const auto good = raw_package(
+      {{"CONTENTS.txt", index_for("m", {{"rwmod.json", manifest}}) + std::string(200, '\n')}, {"rwmod.json", manifest}});
+  // The package with the stated size of one member raised, in its index record.
+  const auto stating = [&good](std::string_view member, std::uint64_t size) {
+    std::vector<std::uint8_t> out = good;
+    const auto archive = rw_pack::Archive::open_memory(std::make_shared<const std::vector<std::uint8_t>>(good)).value();
+    const auto& entries = archive.entries();
+    const auto name = rw_pack::normalise_name(member).value();
+    const auto at = static_cast<std::size_t>(
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == name; }) - entries.begin());
+    EXPECT_EQ(entries.at(at).compression, rw_pack::Compression::Zstd);
+    for (int i = 0; i < 8; ++i) out[80 + 56 * at + 24 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return out;
+  };
+  struct Case {
+    const char* member;
+    std::uint64_t size;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"rwmod.json", 65'537, "rwmod.json is 65537 bytes; the maximum is 65536"},
+      {"rwmod.json", std::uint64_t{200} << 20, "rwmod.json is 209715200 bytes; the maximum is 65536"},
+      {"CONTENTS.txt", package::kMaxIndexBytes + 1, "CONTENTS.txt is 53265537 bytes; the maximum is 53265536"},
+      {"CONTENTS.txt", std::uint64_t{1} << 30, "CONTENTS.txt is 1073741824 bytes; the maximum is 53265536"},
+  };
+  Scratch dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    const auto path = dir.write("o" + std::to_string(n++) + ".elpak", stating(c.member, c.size));
+    const rw_core::testkit::AllocationPeak heap;
+    const auto pkg = package::open_checked(path);
+    ASSERT_FALSE(pkg.ok()) << c.message;
+    EXPECT_EQ(pkg.error(), c.message);
+    EXPECT_LE(heap.peak(), std::size_t{64} << 10) << c.message;
+  }
+  // A manifest of exactly 65,536 bytes opens.
+  std::string largest = manifest;
+  largest.resize(65'536, ' ');
+  const auto at_limit = dir.write("l.elpak", raw_package({{"CONTENTS.txt", index_for("m", {{"rwmod.json", largest}})},
+                                                           {"rwmod.json", largest}}));
+  EXPECT_TRUE(package::open_checked(at_limit).ok());
 }
 
 TEST(PackageVerify, RefusesChangedMembersAndStaleStreams) {

@@ -113,6 +113,33 @@ TEST(ModSet, MissingVariantAndPlanEntries) {
   EXPECT_EQ(plan.entries[1].index, 1u);
 }
 
+// Folders and packages linked into a mod folder are not part of it, as its
+// hash has it: they are neither mounted nor taken as the mod's roots.
+TEST(ModSet, LinksInsideAModFolderAreNotMounted) {
+  Scratch root;
+  root.write("elsewhere/assets/x.txt", "linked");
+  root.write("elsewhere/assets.pak", "");
+  root.write("elsewhere/audio/theme.ogg", "linked");
+  root.write("m/own.txt", "own");
+  fs::create_symlink(root / "elsewhere/assets", root / "m/assets");
+  fs::create_symlink(root / "elsewhere/assets.pak", root / "m/assets.pak");
+  fs::create_symlink(root / "elsewhere/audio", root / "m/audio");
+  ModSet set;
+  set.mods.push_back(LoadedMod{0, "m", "1", root / "m", {}});
+  const auto plan = set.mount_plan();
+  ASSERT_EQ(plan.entries.size(), 1u);
+  EXPECT_EQ(plan.entries[0].path, root / "m");
+  EXPECT_EQ(set.loose_roots(), std::vector<fs::path>{root / "m"});
+  rw_io::vfs::Vfs vfs;
+  EXPECT_TRUE(set.mount(vfs).empty());
+  EXPECT_EQ(vfs.read_virtual("own.txt").value(), bytes_of("own"));
+  EXPECT_FALSE(vfs.read_virtual("x.txt").ok());
+  EXPECT_FALSE(vfs.read_virtual("assets/x.txt").ok());
+  rw_io::vfs::Vfs audio;
+  EXPECT_TRUE(set.mount_audio(audio).empty());
+  EXPECT_TRUE(audio.mounts().empty());
+}
+
 TEST(ModSet, ModsRootFromTheEnvironment) {
   ::setenv("EMBERLANE_MODS_ROOT", "", 1);
   EXPECT_EQ(runtime::mods_root("/default"), "/default");

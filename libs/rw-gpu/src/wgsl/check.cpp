@@ -1,27 +1,11 @@
-// Checker and GLSL writer of the WGSL front end: one pass over the syntax
-// tree that resolves names and types (with WGSL's conversion rules and
-// constant evaluation), lays out structs, and writes each declaration's GLSL
-// text; an entry point's GLSL is the texts its functions reach plus a main()
-// that moves its inputs and outputs.
+// The checked text behind the front end's entry points: a Program (see
+// wgsl/program.hpp) with its failures turned into errors.
 #include "wgsl/check.hpp"
 
-#include <algorithm>
-#include <bit>
-#include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <functional>
-#include <map>
-#include <optional>
-#include <set>
-#include <tuple>
 
 #include "rw/core/text.hpp"
-#include "wgsl/syntax.hpp"
-#include "wgsl/types.hpp"
+#include "wgsl/program.hpp"
 
 namespace rw_gpu::wgsl {
 
@@ -35,17 +19,6 @@ std::string_view stage_name(Stage stage) noexcept {
 }
 
 namespace detail {
-namespace {
-__extension__ typedef __int128 i128;
-#include "wgsl/check_a.inc"
-#include "wgsl/check_h.inc"
-}  // namespace
-#include "wgsl/check_b.inc"
-#include "wgsl/check_c.inc"
-#include "wgsl/check_d.inc"
-#include "wgsl/check_e.inc"
-#include "wgsl/check_f.inc"
-#include "wgsl/check_g.inc"
 
 Checked::Checked(std::string_view text) : p_(std::make_unique<Program>(text)) {}
 Checked::~Checked() = default;

@@ -16,6 +16,12 @@ ShaderModuleDescriptor module_descriptor(const CompiledShader& shader, std::stri
     c.required = !o.default_value.has_value() && !o.computed;
     d.overrides.push_back(std::move(c));
   }
+  for (const Binding& b : shader.entry.bindings) {
+    if (b.kind != BindingKind::UniformBuffer && b.kind != BindingKind::StorageBuffer &&
+        b.kind != BindingKind::ReadOnlyStorageBuffer)
+      continue;
+    d.buffer_minimums.push_back({b.group, b.binding, b.min_size, b.name});
+  }
   if (shader.entry.derived_constants && shader.checked) {
     auto checked = shader.checked;
     std::string entry = shader.entry.name;

@@ -1,4 +1,8 @@
 // Lexer, template-list discovery and parser of the WGSL front end.
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -9,6 +13,41 @@ namespace rw_gpu::wgsl::detail {
 void fail(Loc loc, std::string message) { throw CompileFailure{loc, std::move(message), false}; }
 void unsupported(Loc loc, std::string message) {
   throw CompileFailure{loc, std::move(message), true};
+}
+
+namespace {
+
+// Stack the front end leaves free below its deepest depth check: room for
+// the largest frames between two checks and for unwinding a failure.
+constexpr std::uintptr_t kStackReserve = 128 * 1024;
+
+struct StackRange {
+  std::uintptr_t low = 0, high = 0;
+};
+
+StackRange thread_stack() {
+  StackRange r;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return r;
+  void* addr = nullptr;
+  std::size_t size = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+    r.low = reinterpret_cast<std::uintptr_t>(addr);
+    r.high = r.low + size;
+  }
+  pthread_attr_destroy(&attr);
+  return r;
+}
+
+}  // namespace
+
+bool stack_low() {
+  thread_local const StackRange range = thread_stack();
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  // Running on a stack that is not the thread's own (a coroutine's, say):
+  // nothing to measure against.
+  if (here <= range.low || here >= range.high) return false;
+  return here - range.low < kStackReserve;
 }
 
 namespace {
@@ -313,7 +352,7 @@ class Parser {
 
   struct DepthGuard {
     explicit DepthGuard(Parser& p) : p_(p) {
-      if (++p_.depth_ > kMaxDepth) fail(p_.cur().loc, "nesting too deep");
+      if (++p_.depth_ > kMaxDepth || stack_low()) fail(p_.cur().loc, "nesting too deep");
     }
     ~DepthGuard() { --p_.depth_; }
     Parser& p_;
@@ -327,7 +366,10 @@ class Parser {
     d.severity = ident();
     expect(",");
     d.rule = ident();
-    if (eat(".")) d.rule += "." + ident();
+    if (eat(".")) {
+      d.rule += '.';
+      d.rule += ident();
+    }
     eat(",");
     expect(")");
     return d;
@@ -348,6 +390,16 @@ class Parser {
       out.push_back(std::move(a));
     }
     return out;
+  }
+
+  // The node's height from its operands, within the bound.
+  ExprPtr grown(ExprPtr e) {
+    int below = 0;
+    for (const ExprPtr& a : e->args) below = std::max(below, a->height);
+    for (const ExprPtr& a : e->targs) below = std::max(below, a->height);
+    e->height = below + 1;
+    if (e->height > kMaxExprHeight) fail(e->loc, "expression nesting too deep");
+    return e;
   }
 
   std::vector<ExprPtr> template_list() {
@@ -372,7 +424,7 @@ class Parser {
       e->targs = template_list();
       e->has_targs = true;
     }
-    return e;
+    return grown(std::move(e));
   }
 
   // Struct members and function parameters: `@attrs name: type`, separated
@@ -679,7 +731,7 @@ class Parser {
     e->name = std::move(op);
     e->args.push_back(std::move(l));
     e->args.push_back(std::move(r));
-    return e;
+    return grown(std::move(e));
   }
 
   bool peek_any(std::initializer_list<std::string_view> ops) const {
@@ -755,7 +807,7 @@ class Parser {
       e->loc = cur().loc;
       e->name = std::string(next().text);
       e->args.push_back(unary());
-      return e;
+      return grown(std::move(e));
     }
     ExprPtr e = primary();
     for (;;) {
@@ -766,14 +818,14 @@ class Parser {
         ix->args.push_back(std::move(e));
         ix->args.push_back(expression());
         expect("]");
-        e = std::move(ix);
+        e = grown(std::move(ix));
       } else if (peek(".")) {
         auto m = std::make_unique<Expr>();
         m->kind = Expr::Member;
         m->loc = next().loc;
         m->name = ident();
         m->args.push_back(std::move(e));
-        e = std::move(m);
+        e = grown(std::move(m));
       } else {
         return e;
       }
@@ -812,7 +864,7 @@ class Parser {
         if (!peek(")")) expect(",");
       }
     }
-    return e;
+    return grown(std::move(e));
   }
 
   std::vector<Token> toks_;

@@ -50,6 +50,7 @@ struct Expr {
   std::vector<ExprPtr> targs;   // template arguments of an identifier or callee
   std::vector<ExprPtr> args;    // operands or call arguments
   bool has_targs = false;
+  int height = 1;               // of the tree below, this node included
 };
 
 struct Attr {
@@ -121,6 +122,14 @@ Module parse(std::string_view text);
 
 // Nesting bound of expressions and statements in outside text.
 inline constexpr int kMaxDepth = 96;
+// Height bound of an expression tree (operator chains such as `a + b + c`
+// grow it without nesting).
+inline constexpr int kMaxExprHeight = kMaxDepth * 2;
+
+// Whether the calling thread's stack is nearly used up. The parser and the
+// checker refuse to nest deeper then, so that a text nested beyond what the
+// thread's stack holds fails with a depth error instead of overflowing it.
+bool stack_low();
 // Largest text the front end accepts.
 inline constexpr std::size_t kMaxText = 16u << 20;
 

@@ -35,6 +35,16 @@ rw_core::Status start_sdl() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return Error(ErrorKind::Io, cat("the window system did not start: ", SDL_GetError()));
   }
+  // Without a display SDL falls back to drivers that draw nowhere and deliver
+  // no input. Only a run that asks for one by name gets such a driver.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const std::string_view name = driver != nullptr ? driver : "";
+  if ((name == "offscreen" || name == "dummy") && (asked == nullptr || *asked == '\0')) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return Error(ErrorKind::Io, cat("the window system did not start: no display (only the '", name,
+                                    "' video driver is available)"));
+  }
   SDL_StartTextInput();
   return rw_core::ok();
 }

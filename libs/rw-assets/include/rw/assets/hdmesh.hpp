@@ -60,9 +60,10 @@ rw_core::Result<GlbChunks> split_container(rw_io::ByteView bytes);
 // come in whole triangles; joints must name bones.
 rw_core::Result<HdMesh> read_glb(rw_io::ByteView bytes);
 
-// The file's bytes. The mesh is written skinned (JOINTS_0, WEIGHTS_0 and a
-// skin) only when it has bones and every submesh has a skin entry for each of
-// its vertices. Fails when the file would outgrow the container's 32-bit
+// The file's bytes. The mesh is written skinned (a skin over its bones) when
+// it has bones and any submesh has skin entries; each submesh with a skin
+// entry for every vertex keeps its JOINTS_0 and WEIGHTS_0, the others are
+// written rigid. Fails when the file would outgrow the container's 32-bit
 // lengths or a name is not UTF-8.
 rw_core::Result<std::vector<std::uint8_t>> write_glb(const HdMesh& mesh);
 

@@ -23,6 +23,10 @@ inline constexpr std::size_t kMaxBones = 256;
 // Node visits of one scene walk; shared children can otherwise multiply the
 // walk without end.
 inline constexpr std::size_t kMaxNodeVisits = 65536;
+// Vertices and indices one import may produce over all its placed meshes: a
+// mesh placed by many nodes is decoded once but its placed copies count each.
+inline constexpr std::uint64_t kMaxImportVertices = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMaxImportIndices = std::uint64_t{12} << 20;
 
 struct ImportVertex {
   std::array<float, 3> position{};  // world position, game axes
@@ -52,6 +56,8 @@ struct ImportModel {
 };
 
 // Reads a whole .glb file. Text .gltf files and outside buffers are not read.
+// A model whose placed meshes pass kMaxImportVertices vertices or
+// kMaxImportIndices indices in all is refused (Limit) before they are decoded.
 rw_core::Result<ImportModel> read_model(rw_io::ByteView bytes);
 
 // What the game draws of an imported model: the mesh file, and the skin

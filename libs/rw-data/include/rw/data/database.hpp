@@ -78,6 +78,10 @@ class TextIndex {
   std::unique_ptr<State> state_;
 };
 
+// The most bytes the decoded chunks of one game database, with the records
+// made of them, may take together.
+inline constexpr std::uint64_t kDatabasePayloadBudget = std::uint64_t{512} << 20;
+
 class Database {
  public:
   std::string path;
@@ -91,7 +95,10 @@ class Database {
   TextIndex text_index;
 
   static Result<Database> load(const std::filesystem::path& file);
-  static Result<Database> parse(ByteSpan bytes);
+  // Fails (Limit) when the decoded chunks and the records made of them would
+  // take more than `payload_budget` bytes; each chunk is checked before it is
+  // inflated and before its records are made.
+  static Result<Database> parse(ByteSpan bytes, std::uint64_t payload_budget = kDatabasePayloadBudget);
 
   // The first table with the id.
   const Table* table(std::uint16_t id) const noexcept;

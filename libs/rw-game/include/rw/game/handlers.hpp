@@ -78,7 +78,9 @@ struct Handlers {
   std::uint16_t script_word = 0;
   std::vector<ScheduledDialog> scheduled_dialogs;
   std::unique_ptr<rng::RollSource> rolls = std::make_unique<rng::RngRolls>();
-  spells::SpellCatalog spell_catalog;
+  // Shared and read-only; a world made without game data has the one-spell catalogue.
+  std::shared_ptr<const spells::SpellCatalog> spell_catalog =
+      std::make_shared<const spells::SpellCatalog>(spells::SpellCatalog::builtin());
   std::map<std::uint16_t, std::vector<std::uint16_t>> spellbooks;
   std::map<std::uint16_t, spells::RecastStamps> recasts;
   std::map<std::uint16_t, std::uint16_t> critical_marks;  // figure -> attacker that made it react

@@ -122,7 +122,9 @@ class MapGrid {
   // After cells of the inclusive rectangle changed BLOCKED or tile: repairs
   // path bits around it and the sectors of the regions touching it; nothing
   // when no path bit changed, else the rectangle of every cell whose path
-  // bits or sector may have changed.
+  // bits or sector may have changed. Afterwards every region of connected
+  // cells has a sector no other open cell holds; a cell closed by the change
+  // keeps its old value (test BLOCKED and passable before trusting it).
   std::optional<CellRect> refresh_region_changed(std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
                                                  std::uint16_t y1);
   void apply_terrain_costs(const GroundTable& ground);
@@ -135,7 +137,13 @@ class MapGrid {
  private:
   bool open_at(std::size_t index) const noexcept;
   std::uint8_t path_bits_of(std::uint16_t x, std::uint16_t y) const noexcept;
-  CellRect relabel_around(Cell low, Cell high);
+  CellRect relabel_around(Cell low, Cell high, const std::vector<std::uint8_t>& before);
+  // Gives each open cell of the rectangle that has no path bits a sector of
+  // its own when another open cell holds its sector; widens the box over
+  // every cell changed and tells whether there was one.
+  bool separate_cut_off(Cell low, Cell high, Cell& box_low, Cell& box_high);
+  // How many open cells hold each sector label.
+  std::vector<std::uint32_t> open_sector_counts() const;
 };
 
 // Feeds the walk grid into a sync hasher.

@@ -28,6 +28,14 @@ struct GameRng {
     return r;
   }
 
+  // Moves the generator exactly as draw(bound) does, but answers the
+  // unscaled 16-bit output of the step.
+  constexpr std::uint16_t draw_unscaled(std::uint16_t bound) noexcept {
+    const auto raw = static_cast<std::uint16_t>(static_cast<std::uint16_t>(a + b) ^ c);
+    draw(bound);
+    return raw;
+  }
+
   bool operator==(const GameRng&) const = default;
 };
 RW_DEBUG_RECORD(GameRng, a, b, c)

@@ -23,10 +23,19 @@ namespace rw_game::rts {
 
 using rw_view::vocab::Cell;
 
-// Per player: two rows (sides 0 and 1) of 20 goods.
-struct Stocks {
-  std::map<std::uint16_t, std::array<std::array<std::uint32_t, 20>, 2>> players;
+// One player's goods: two rows (sides 0 and 1) of 20 counts, [side][good].
+struct Stock {
+  std::array<std::array<std::uint32_t, 20>, 2> amounts{};
+  bool operator==(const Stock&) const = default;
 };
+RW_DEBUG_RECORD(Stock, amounts)
+
+// The goods of every player.
+struct Stocks {
+  std::map<std::uint16_t, Stock> players;
+  bool operator==(const Stocks&) const = default;
+};
+RW_DEBUG_RECORD(Stocks, players)
 
 struct RaceRecord {
   std::uint8_t playable_race = 0;

@@ -24,9 +24,10 @@ namespace rw_game::world {
 // Tick outputs accumulate until taken: whoever steps the world (the running
 // match, the test kit's runner, every benchmark) must drain them after each
 // tick, or they grow without bound. They are `respawn_heartbeats`, `respawned`,
-// `bind_returns`, `map_change`, the hero events (`heroes.events`), the
-// experience events (`xp.events`), `handlers.game_events` and the script
-// events (`handlers.script_events.events`); `drain_outputs` takes them all.
+// `bind_returns`, `map_change`, the event lists of the hero, experience, loot,
+// trade and strategy states (`heroes.events`, `xp.events`, `loot.events`,
+// `trade.events`, `rts.events`), `handlers.game_events` and the script events
+// (`handlers.script_events.events`); `drain_outputs` takes them all.
 void step(World& w, const std::shared_ptr<Planner>& planner);
 
 // The tick outputs of the ticks run since they were last taken.
@@ -37,6 +38,9 @@ struct TickOutputs {
   std::optional<campaign::MapChange> map_change;
   std::vector<heroes::HeroEvent> hero_events;
   std::vector<experience::XpEvent> xp_events;
+  std::vector<loot::LootEvent> loot_events;
+  std::vector<trade::TradeEvent> trade_events;
+  std::vector<rts::RtsEvent> rts_events;
   std::vector<handlers::GameEvent> game_events;
   std::vector<script_events::SimEvent> script_events;
 };

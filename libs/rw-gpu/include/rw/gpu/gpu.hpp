@@ -476,12 +476,28 @@ using PipelineConstants = std::vector<std::pair<std::string, double>>;
 using SpecializeConstants =
     std::function<std::string(const PipelineConstants&, std::vector<std::pair<std::uint32_t, std::uint32_t>>&)>;
 
+// The smallest buffer range a shader reads through one of its buffer
+// bindings: the size of the variable's type (with one element for a
+// runtime-sized array).
+struct BufferBindingMinimum {
+  std::uint32_t group = 0;
+  std::uint32_t binding = 0;
+  std::uint64_t size = 0;
+  std::string name;  // the shader's name for the variable
+};
+
 struct ShaderModuleDescriptor {
   std::string label;
   std::vector<std::uint32_t> spirv;
   std::vector<OverrideConstant> overrides;
   // Set where constants depend on each other; replaces the by-name mapping.
   SpecializeConstants specialize;
+  // What each buffer binding needs. A pipeline carries these into its
+  // layout: it refuses a layout entry whose declared minimum is smaller,
+  // bind groups made with that layout refuse a smaller buffer range, and a
+  // draw or dispatch refuses a group bound before the pipeline existed that
+  // holds one.
+  std::vector<BufferBindingMinimum> buffer_minimums;
 };
 
 class ShaderModule {

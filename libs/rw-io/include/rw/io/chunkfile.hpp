@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "rw/io/cursor.hpp"
@@ -33,6 +35,32 @@ struct ScrambleConstants {
   std::uint8_t fallback_base;
 };
 inline constexpr ScrambleConstants kScramble{0x00000000u, 0x01u};
+
+// A ceiling on the bytes that the decoded payloads of one document may take
+// together, so that a small file of well-compressed chunks cannot demand more
+// memory than its kind of document ever needs. Each payload is charged before
+// it is copied or inflated; while a payload of undeclared size inflates, its
+// growing buffer and the copy it grows into count as well.
+class PayloadBudget {
+ public:
+  // `document` names the kind of file in messages ("map", "game database").
+  PayloadBudget(std::uint64_t total, std::string document) : total_(total), document_(std::move(document)) {}
+
+  std::uint64_t total() const noexcept { return total_; }
+  std::uint64_t used() const noexcept { return used_; }
+  std::uint64_t left() const noexcept { return total_ - used_; }
+  // Takes `n` bytes, or fails (Limit) naming the budget when fewer are left.
+  Status charge(std::uint64_t n);
+  // Gives back bytes charged earlier that are no longer held.
+  void release(std::uint64_t n) noexcept { used_ -= n < used_ ? n : used_; }
+  // The Limit error of what does not fit what is left.
+  Error exceeded() const;
+
+ private:
+  std::uint64_t total_;
+  std::uint64_t used_ = 0;
+  std::string document_;
+};
 
 struct ChunkDescriptor {
   std::size_t offset = 0;  // of the stored payload in the parsed bytes
@@ -59,6 +87,10 @@ class ChunkFile {
   Result<std::vector<std::uint8_t>> stored_payload(const ChunkDescriptor& d, ByteView bytes) const;
   // The decoded payload: inflated (and descrambled) where the flags say so.
   Result<std::vector<std::uint8_t>> payload(const ChunkDescriptor& d, ByteView bytes) const;
+  // The same, charged to the document's budget: a payload that would pass it
+  // fails with a Limit error, before anything is inflated where the chunk
+  // declares its size.
+  Result<std::vector<std::uint8_t>> payload(const ChunkDescriptor& d, ByteView bytes, PayloadBudget& budget) const;
   Result<std::vector<std::uint8_t>> payload_at(std::size_t index, ByteView bytes) const;
 
   // Encodes a new payload for chunk `index` and updates its sizes; returns

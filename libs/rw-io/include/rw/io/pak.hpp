@@ -16,6 +16,12 @@
 namespace rw_io {
 
 inline constexpr std::size_t kPakHeaderSize = 92;
+// The longest stored name or directory string, in bytes: as long as the
+// longest member path the file system takes from a package.
+inline constexpr std::size_t kPakMaxNameBytes = 1024;
+// The most decoded name and directory text, in bytes, that parsing one
+// archive may hold, its entries' copies included.
+inline constexpr std::size_t kPakMaxNameTextBytes = std::size_t{64} << 20;
 
 struct PakEntry {
   std::string name;       // decoded file name
@@ -35,6 +41,9 @@ class PakArchive {
  public:
   // Parses archive bytes: the whole file or at least its leading index region.
   // The archive refers to `bytes`, which must outlive it and its entries.
+  // Entries may share a name or directory string; each is decoded once. A
+  // string longer than kPakMaxNameBytes, or names that would pass
+  // kPakMaxNameTextBytes of text, fail with a Limit error.
   static Result<PakArchive> parse(ByteView bytes);
 
   const std::vector<PakEntry>& entries() const noexcept { return entries_; }

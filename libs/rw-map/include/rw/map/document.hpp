@@ -70,9 +70,11 @@ struct MapNote {
   bool operator==(const MapNote&) const = default;
 };
 
+// A chunk kept without decoding. Its payload stays in the document's chunk
+// list only, at position `chunk`.
 struct OpaqueBlock {
   std::string reason;
-  Bytes payload;
+  std::size_t chunk = 0;
   std::uint32_t id = 0;
   bool operator==(const OpaqueBlock&) const = default;
 };
@@ -108,8 +110,12 @@ struct MapViews {
   std::optional<MapSettings> settings;
 };
 
-void push_opaque(MapViews& views, std::uint32_t id, std::string reason, ByteSpan payload);
+// Notes chunk number `chunk` (of id `id`) as kept opaque.
+void push_opaque(MapViews& views, std::uint32_t id, std::string reason, std::size_t chunk);
 void push_undecoded(MapViews& views, std::uint32_t id, std::string note, ByteSpan payload);
+
+// The most bytes the decoded chunk payloads of one map may take together.
+inline constexpr std::uint64_t kMapPayloadBudget = std::uint64_t{1} << 30;
 
 class MapDocument {
  public:
@@ -120,7 +126,9 @@ class MapDocument {
   std::optional<ContainerHeader> header;
 
   static rw_core::Result<MapDocument> load(const std::filesystem::path& path);
-  static rw_core::Result<MapDocument> parse(ByteSpan bytes);
+  // Fails (Limit) when the decoded payloads would pass `payload_budget` bytes
+  // together; each chunk is checked before it is inflated.
+  static rw_core::Result<MapDocument> parse(ByteSpan bytes, std::uint64_t payload_budget = kMapPayloadBudget);
   // The decoding step of parse: never fails; what does not decode is kept
   // in the views' opaque and undecoded lists.
   static std::pair<MapViews, std::vector<MapNote>> project(const std::vector<MapChunk>& chunks);
@@ -129,6 +137,8 @@ class MapDocument {
   // descriptor's 32-bit size cannot describe.
   rw_core::Result<Bytes> encode() const;
   std::vector<const MapChunk*> chunks_with(std::uint16_t kind) const;
+  // The payload of an opaque block of this document's views.
+  ByteSpan payload_of(const OpaqueBlock& block) const;
   // side x side height samples, row-major; absent without a tile layer.
   std::optional<std::vector<std::uint16_t>> height_field() const;
 };

@@ -17,6 +17,8 @@
 
 namespace rw_mod {
 
+// A folder mod is read as its hash sees it: listings leave symbolic links out,
+// and a read whose way passes one is refused with a message naming the link.
 class ModFiles {
  public:
   // Extension "elpak" in any ASCII letter case.
@@ -51,9 +53,5 @@ class ModFiles {
   std::filesystem::path folder_;
   std::shared_ptr<const package::Package> package_;
 };
-
-namespace modfiles {
-void collect(const std::filesystem::path& folder, std::vector<std::filesystem::path>& list, unsigned depth);
-}
 
 }  // namespace rw_mod

@@ -22,6 +22,12 @@ namespace rw_mod::package {
 
 inline constexpr std::string_view kSchema = "emberlane.package.v2";
 inline constexpr std::uint64_t kMaxIndexFiles = 50'000;
+// The longest file line of an index: a 16-digit hash, a space, a size of up
+// to 20 digits, a space, a 1,024-byte path and "\r\n".
+inline constexpr std::uint64_t kMaxIndexLineBytes = 16 + 1 + 20 + 1 + 1024 + 2;
+// The largest CONTENTS.txt read: the most file lines, with 64 KiB for the
+// header lines (the mod set's list of ids among them) and the stream line.
+inline constexpr std::uint64_t kMaxIndexBytes = kMaxIndexFiles * kMaxIndexLineBytes + 65'536;
 inline constexpr std::size_t kCacheCapacity = 48;
 
 struct IndexFile {
@@ -78,7 +84,11 @@ TextResult<std::vector<std::uint8_t>> build(std::string_view mod_id, std::string
                                            const std::optional<ModSetStamp>& mod_set,
                                            std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files);
 
+// Opens a package and checks it. CONTENTS.txt and rwmod.json are refused
+// unread when their stated sizes pass kMaxIndexBytes or kManifestMaxBytes.
 TextResult<Package> open_checked(const std::filesystem::path& path);
+// The checks of open_checked over an archive already opened (from `path`).
+TextResult<Package> check_archive(const std::filesystem::path& path, rw_pack::Archive archive);
 TextResult<std::shared_ptr<const Package>> open_with_cache(const std::filesystem::path& path);
 TextResult<std::shared_ptr<const Package>> verify(const std::filesystem::path& path);
 rw_core::Result<std::uint32_t> mount(rw_io::vfs::Vfs& vfs, std::string_view prefix,

@@ -177,7 +177,10 @@ rw_core::Result<Translation> translate(std::string_view text, std::string_view e
 
 // translate + SPIR-V. Results are cached for the process by (text hash, entry
 // point, options); when EMBERLANE_SHADER_DUMP names a folder, each new
-// compilation writes <entry>-<hash>.glsl and .spv there. Thread-safe.
+// compilation writes <entry>-<hash>.glsl and .spv there. Thread-safe, and
+// safe on a thread with a small stack: long call chains need no deeper
+// stack, and a text nested beyond the front end's bounds, or beyond what the
+// calling thread's stack holds, is refused with a "... too deep" error.
 rw_core::Result<std::shared_ptr<const CompiledShader>> compile(std::string_view text,
                                                                std::string_view entry_point,
                                                                const Options& options = {});
@@ -193,7 +196,8 @@ struct ShaderModuleDescriptor;
 namespace rw_gpu::wgsl {
 
 // The device layer's module descriptor for a compiled entry point, with its
-// overrides as named constants that pipelines set.
+// overrides as named constants that pipelines set and the size each buffer
+// binding reads (Binding::min_size), which pipelines check bound buffers against.
 ShaderModuleDescriptor module_descriptor(const CompiledShader& shader, std::string label = {});
 
 }  // namespace rw_gpu::wgsl

@@ -1,0 +1,66 @@
+// Little helpers shared by the save codecs: little-endian appends and reads,
+// the message forms of chunk ids, and comparisons.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rw/core/text.hpp"
+#include "rw/io/cursor.hpp"
+
+namespace rw_save::util {
+
+inline void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
+inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Little-endian values at a position the caller has checked.
+inline std::uint16_t u16_at(rw_io::ByteView b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+inline std::uint32_t u32_at(rw_io::ByteView b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+// "0x0000001c": a raw id as the container layer names it.
+inline std::string raw_id(std::uint32_t id) { return "0x" + rw_core::hex_padded(id, 8); }
+
+// Upper-case hexadecimal of at least `width` digits.
+inline std::string upper_hex(std::uint64_t value, int width) {
+  std::string s = rw_core::hex_padded(value, width);
+  for (auto& c : s)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// "chunk 0x{raw id} (version {v}) {what}": the line that names a chunk in
+// errors and notes.
+inline std::string chunk_line(std::uint32_t id, std::uint16_t version, std::string_view what) {
+  return rw_core::cat("chunk ", raw_id(id), " (version ", version, ") ", what);
+}
+
+inline bool same_bytes(rw_io::ByteView a, rw_io::ByteView b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+// Equal after folding A-Z to a-z, and nothing else.
+inline bool ascii_fold_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace rw_save::util
