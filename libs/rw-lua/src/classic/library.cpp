@@ -34,11 +34,6 @@ LuaError arg_error(Args args, std::size_t i, std::string_view name, std::string_
 Value arg_or_nil(Args args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
 
 // The text of a value for print and messages: its bytes, or its description.
-std::string text_of(const Value& v) {
-  if (auto bytes = v.to_bytes()) return detail::utf8_lossy((*bytes)->view());
-  return value::short_describe(v);
-}
-
 Results none() { return std::vector<Value>{}; }
 Results one(Value v) {
   std::vector<Value> out;
@@ -103,6 +98,16 @@ LuaStatus check_string_size(std::uint64_t bytes) {
 LuaStatus print_text(State& state, std::string_view text) {
   RW_TRY(check_string_size(std::uint64_t{state.output.size()} + text.size()));
   state.output += text;
+  return {};
+}
+
+LuaStatus print_piece(const State& state, std::string& line, std::string_view bytes) {
+  // Invalid bytes only grow as text, so the raw length is checked first.
+  const std::uint64_t before = std::uint64_t{state.output.size()} + line.size();
+  RW_TRY(check_string_size(before + bytes.size()));
+  const std::string text = detail::utf8_lossy(bytes);
+  RW_TRY(check_string_size(before + text.size()));
+  line += text;
   return {};
 }
 
@@ -253,7 +258,11 @@ Results base_print(State& state, Args args) {
   std::string line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line += '\t';
-    line += text_of(args[i]);
+    if (auto bytes = args[i].to_bytes()) {
+      RW_TRY(print_piece(state, line, (*bytes)->view()));
+    } else {
+      line += value::short_describe(args[i]);
+    }
   }
   line += '\n';
   RW_TRY(print_text(state, line));

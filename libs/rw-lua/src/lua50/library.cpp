@@ -249,7 +249,7 @@ Results print50(State& state, Args args, Native&) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     RW_TRY_ASSIGN(Value s, interp55::tostr_in(state, args[i], interp55::kMode50));
     if (i > 0) line += '\t';
-    line += rw_lua::detail::utf8_lossy(s.str_ptr()->view());
+    RW_TRY(stdlib::print_piece(state, line, s.str_ptr()->view()));
   }
   line += '\n';
   RW_TRY(stdlib::print_text(state, line));

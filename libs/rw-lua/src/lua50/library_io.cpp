@@ -70,7 +70,9 @@ LuaStatus write_values(State& state, Args args) {
     if (v.is_number()) {
       RW_TRY(stdlib::print_text(state, num::format_number_prec(v.number_value(), 14)));
     } else if (auto bytes = v.to_bytes()) {
-      RW_TRY(stdlib::print_text(state, rw_lua::detail::utf8_lossy((*bytes)->view())));
+      std::string text;
+      RW_TRY(stdlib::print_piece(state, text, (*bytes)->view()));
+      RW_TRY(stdlib::print_text(state, text));
     } else {
       return LuaError::runtime("bad argument to 'write' (string expected)");
     }

@@ -356,7 +356,7 @@ Results print_impl(State& state, Args args, Native55&) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     RW_TRY_ASSIGN(Value s, interp55::tostr_in(state, args[i], interp55::kMode55));
     if (i > 0) line += '\t';
-    line += detail::utf8_lossy(s.str_ptr()->view());
+    RW_TRY(stdlib::print_piece(state, line, s.str_ptr()->view()));
   }
   line += '\n';
   RW_TRY(stdlib::print_text(state, line));

@@ -115,6 +115,45 @@ TEST(Dialects, StringsStopAtTheStringLimit) {
   }
 }
 
+// The printed output is one string the state keeps for its host: print
+// and io.write refuse, before they build it, a line that would take it past
+// the string limit, and what was printed before stays.
+TEST(Dialects, PrintedOutputStopsAtTheStringLimit) {
+  constexpr std::uint64_t kRoom = 64;
+  const std::string too_long = rw_core::cat("error: string of ", stdlib::kMaxStringBytes + 1,
+                                            " bytes is too long (at most ", stdlib::kMaxStringBytes, ")");
+  struct Row {
+    const Dialect* dialect;
+    std::string code;
+    std::uint64_t short_by;  // how far the output stays below the limit
+  };
+  // Each first line fills the room exactly or leaves two bytes, which one
+  // invalid byte (printed as a 3-byte replacement character) overruns.
+  const std::string fill = rw_core::cat("fill = ", kRoom - 3, "\n");
+  const Row rows[] = {
+      {&kClassic, fill + "print(strrep('x', fill), 1) print('')", 0},
+      {&kClassic, fill + "print(strrep('x', fill - 2), 1) print(strchar(255))", 2},
+      {&k50, fill + "print(string.rep('x', fill), 1) print('')", 0},
+      {&k50, fill + "print(string.rep('x', fill - 2), 1) print(string.char(255))", 2},
+      {&k50, fill + "io.write(string.rep('x', fill + 1), 1, '\\n') io.write('y')", 0},
+      {&k55, fill + "print(string.rep('x', fill), 1) print('')", 0},
+      {&k55, fill + "print(string.rep('x', fill - 2), 1) print(string.char(255))", 2},
+  };
+  // One state, its output filled once: a quarter of a gigabyte per row
+  // would make the test slow.
+  Script s;
+  s.state.output.reserve(stdlib::kMaxStringBytes + kRoom);
+  for (const Row& row : rows) {
+    s.state.output.resize(stdlib::kMaxStringBytes - kRoom, '.');
+    auto r = rw_lua::run(s.state, "t", std::string(row.dialect->header) + row.code);
+    ASSERT_FALSE(r.ok()) << row.dialect->name << ": " << row.code;
+    EXPECT_EQ("error: " + r.error().message(), too_long) << row.dialect->name << ": " << row.code;
+    EXPECT_EQ(r.error().kind(), LuaErrorKind::Memory);
+    EXPECT_EQ(s.state.output.size(), stdlib::kMaxStringBytes - row.short_by) << row.dialect->name << ": " << row.code;
+    EXPECT_EQ(s.state.output.back(), '\n') << row.code;
+  }
+}
+
 // Running out of host memory inside a script is a memory error, never an
 // exception out of the interpreter, and leaves the state usable.
 TEST(Dialects, HostMemoryExhaustionIsAMemoryError) {

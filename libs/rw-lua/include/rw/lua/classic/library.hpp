@@ -60,6 +60,11 @@ LuaStatus check_list_size(std::int64_t items);
 // "write" builds until the host takes it; refused past the string limit.
 LuaStatus print_text(State& state, std::string_view text);
 
+// Adds the bytes of one printed value, read as UTF-8 text, to a line that
+// "print" builds for the output: refused, before it grows, when the output
+// with the line would pass the string limit.
+LuaStatus print_piece(const State& state, std::string& line, std::string_view bytes);
+
 // Appends `piece` to a string a library function builds piece by piece
 // ("concat"): refuses, before it grows, a result past the string limit or
 // past what the memory budget could still charge, and charges the copy to
