@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "rw/lua/core/tree.hpp"
 #include "rw/lua/value.hpp"
 
 namespace rw_lua::ast {
@@ -82,12 +83,7 @@ struct Expr {
 inline Expr::Expr() = default;
 inline Expr::Expr(Expr&&) noexcept = default;
 inline Expr& Expr::operator=(Expr&&) noexcept = default;
-// Chains of operators and suffixes lean on `a` as long as the text makes
-// them; they are released one node at a time, not by recursion.
-inline Expr::~Expr() {
-  std::unique_ptr<Expr> next = std::move(a);
-  while (next && next->a) next = std::move(next->a);
-}
+inline Expr::~Expr() { tree::release_chain(a); }
 
 // One `if` or `elseif` clause.
 struct Clause {
