@@ -1,5 +1,7 @@
-// The state the running fuzz targets use: the classic library installed,
-// a step limit and a small memory budget.
+// The state the running fuzz targets use: the whole classic library
+// installed (the 5.x libraries build on it), a small step limit and a small
+// memory budget. Library functions charge the work a script controls to the
+// budgets, so a hang or a runaway allocation is a finding.
 #pragma once
 
 #include "rw/lua/classic/library.hpp"
@@ -9,16 +11,13 @@ namespace rw_lua::fuzz_support {
 
 inline void prepare(State& state) {
   stdlib::install(state);
-  // These walk lists up to the hard list limit whatever the budgets say;
-  // that bound is too slow for a fuzzer, not unsafe.
-  for (const char* slow : {"sort", "call", "foreachi", "tinsert", "tremove", "gsub", "strfind"}) {
-    state.set_global(slow, Value());
-  }
   state.step_limit = 20000;
   state.memory_limit = 1 << 22;
 }
 
 // A run left no activation or call-stack record behind.
-inline bool balanced(const State& state) { return state.call_depth == 0 && state.call_stack.empty(); }
+inline bool balanced(const State& state) {
+  return state.call_depth == 0 && state.call_stack.empty() && state.native_depth == 0;
+}
 
 }  // namespace rw_lua::fuzz_support

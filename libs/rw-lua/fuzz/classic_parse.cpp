@@ -1,9 +1,10 @@
-// Parses any bytes as classic text, then runs what parses under small
-// budgets: errors are values, never crashes or hangs.
+// Parses any bytes as classic text, then runs what parses with the whole
+// library under small budgets: errors are values, never crashes or hangs.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "budgeted_state.hpp"
 #include "rw/lua/classic/closure.hpp"
 #include "rw/lua/classic/parse.hpp"
 
@@ -15,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   rw_lua::State state;
-  state.step_limit = 20000;
-  state.memory_limit = 1 << 20;
-  (void)rw_lua::interp::run_chunk(state, *chunk);
-  if (state.call_depth != 0 || !state.call_stack.empty()) __builtin_trap();
+  rw_lua::fuzz_support::prepare(state);
+  auto r = rw_lua::interp::run_chunk(state, *chunk);
+  if (!r.ok() && r.error().message().empty()) __builtin_trap();
+  if (!rw_lua::fuzz_support::balanced(state)) __builtin_trap();
   return 0;
 }

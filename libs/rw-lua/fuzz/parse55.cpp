@@ -1,10 +1,11 @@
 // Parses any bytes as 5.0 or 5.5 text (the first byte picks the dialect),
-// then runs what parses as 5.5 under small budgets: errors are values,
-// never crashes or hangs.
+// then runs what parses in its dialect with the whole library under small
+// budgets: errors are values, never crashes or hangs.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "budgeted_state.hpp"
 #include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/lua55/parse.hpp"
 
@@ -17,11 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (chunk.error().kind() != rw_lua::LuaErrorKind::Syntax) __builtin_trap();
     return 0;
   }
-  if (dialect != 2) return 0;
   rw_lua::State state;
-  state.step_limit = 20000;
-  state.memory_limit = 1 << 20;
-  (void)rw_lua::interp55::run_chunk_in(state, chunk->main, rw_lua::interp55::kMode55);
-  if (state.call_depth != 0 || !state.call_stack.empty()) __builtin_trap();
+  rw_lua::fuzz_support::prepare(state);
+  auto r = rw_lua::interp55::run_chunk_in(state, chunk->main, dialect);
+  if (!r.ok() && r.error().message().empty()) __builtin_trap();
+  if (!rw_lua::fuzz_support::balanced(state)) __builtin_trap();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rw/core/result.hpp"
+#include "rw/lua/core/call.hpp"
 
 namespace rw_lua::interp {
 
@@ -47,7 +48,7 @@ LuaResult<std::vector<Value>> LuaClosure::call(State& state, std::span<const Val
     return std::vector<Value>{};
   };
 
-  auto result = run();
+  auto result = guard_memory(state, run);
   if (!result.ok()) {
     LuaError& e = result.error();
     if (e.traceback().empty() && !state.call_stack.empty()) e.traceback() = state.traceback();

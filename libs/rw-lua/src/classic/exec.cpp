@@ -470,7 +470,7 @@ LuaResult<std::vector<Value>> run(State& state, const BcClosure& closure, std::s
     }
     return out;
   };
-  auto result = body();
+  auto result = interp::guard_memory(state, body);
   if (!result.ok()) {
     LuaError& e = result.error();
     if (!state.call_stack.empty()) {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/chain.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/classic/closure.hpp"
@@ -59,6 +60,46 @@ std::optional<std::string_view> global_name(const Expr& e) {
 LuaResult<double> for_number(const Value& v, std::string_view label) {
   if (auto x = v.as_number()) return *x;
   return LuaError::runtime(rw_core::cat("attempt to perform arithmetic on a ", v.type_name(), " value (", label, ")"));
+}
+
+// An index node whose object gave `obj`: the key and the lookup.
+LuaResult<Value> index_step(State& state, Machine& m, const Expr& e, Value obj) {
+  RW_TRY_ASSIGN(Value key, eval_one(state, m, *e.b));
+  if (obj.is_table()) {
+    // The common case: a present key needs no message text.
+    Value v = obj.table_ptr()->raw_get(key);
+    if (!v.is_nil()) return v;
+  }
+  return index_get(state, obj, std::move(key), global_name(*e.a));
+}
+
+// An "and", "or" or binary node whose left operand gave `left`.
+LuaResult<Value> binary_step(State& state, Machine& m, const Expr& e, Value left) {
+  if (e.kind == EK::And) {
+    if (!truthy(left)) return left;
+    return eval_one(state, m, *e.b);
+  }
+  if (e.kind == EK::Or) {
+    if (truthy(left)) return left;
+    return eval_one(state, m, *e.b);
+  }
+  RW_TRY_ASSIGN(Value right, eval_one(state, m, *e.b));
+  if (left.is_number() && right.is_number()) {
+    const double x = left.number_value();
+    const double y = right.number_value();
+    switch (e.binop()) {
+      case BinOp::Add: return Value::number(x + y);
+      case BinOp::Sub: return Value::number(x - y);
+      case BinOp::Mul: return Value::number(x * y);
+      case BinOp::Div: return Value::number(x / y);
+      case BinOp::Lt: return classic_bool(x < y);
+      case BinOp::Gt: return classic_bool(x > y);
+      case BinOp::Le: return classic_bool(x <= y);
+      case BinOp::Ge: return classic_bool(x >= y);
+      default: break;
+    }
+  }
+  return binary(state, e.binop(), std::move(left), std::move(right));
 }
 
 LuaResult<std::vector<Value>> eval_call(State& state, Machine& m, const Expr& e) {
@@ -351,16 +392,10 @@ LuaResult<Value> eval_one(State& state, Machine& m, const ast::Expr& e) {
     case EK::Vararg: return m.varargs.empty() ? Value() : m.varargs.front();
     case EK::Var:
     case EK::Upval: return read_var(state, m, e.var);
-    case EK::Index: {
-      RW_TRY_ASSIGN(Value obj, eval_one(state, m, *e.a));
-      RW_TRY_ASSIGN(Value key, eval_one(state, m, *e.b));
-      if (obj.is_table()) {
-        // The common case: a present key needs no message text.
-        Value v = obj.table_ptr()->raw_get(key);
-        if (!v.is_nil()) return v;
-      }
-      return index_get(state, obj, std::move(key), global_name(*e.a));
-    }
+    case EK::Index:
+      return detail::fold_chain(
+          e, [](const Expr& x) { return x.kind == EK::Index; }, [&](const Expr& x) { return eval_one(state, m, x); },
+          [&](const Expr& x, Value obj) { return index_step(state, m, x, std::move(obj)); });
     case EK::Function: return make_closure(state, m, e.func);
     case EK::Table: return construct(state, m, e);
     case EK::Call:
@@ -368,36 +403,13 @@ LuaResult<Value> eval_one(State& state, Machine& m, const ast::Expr& e) {
       RW_TRY_ASSIGN(std::vector<Value> results, eval_call(state, m, e));
       return one(results);
     }
-    case EK::And: {
-      RW_TRY_ASSIGN(Value left, eval_one(state, m, *e.a));
-      if (!truthy(left)) return left;
-      return eval_one(state, m, *e.b);
-    }
-    case EK::Or: {
-      RW_TRY_ASSIGN(Value left, eval_one(state, m, *e.a));
-      if (truthy(left)) return left;
-      return eval_one(state, m, *e.b);
-    }
-    case EK::Binary: {
-      RW_TRY_ASSIGN(Value left, eval_one(state, m, *e.a));
-      RW_TRY_ASSIGN(Value right, eval_one(state, m, *e.b));
-      if (left.is_number() && right.is_number()) {
-        const double x = left.number_value();
-        const double y = right.number_value();
-        switch (e.binop()) {
-          case BinOp::Add: return Value::number(x + y);
-          case BinOp::Sub: return Value::number(x - y);
-          case BinOp::Mul: return Value::number(x * y);
-          case BinOp::Div: return Value::number(x / y);
-          case BinOp::Lt: return classic_bool(x < y);
-          case BinOp::Gt: return classic_bool(x > y);
-          case BinOp::Le: return classic_bool(x <= y);
-          case BinOp::Ge: return classic_bool(x >= y);
-          default: break;
-        }
-      }
-      return binary(state, e.binop(), std::move(left), std::move(right));
-    }
+    case EK::And:
+    case EK::Or:
+    case EK::Binary:
+      return detail::fold_chain(
+          e, [](const Expr& x) { return x.kind == EK::And || x.kind == EK::Or || x.kind == EK::Binary; },
+          [&](const Expr& x) { return eval_one(state, m, x); },
+          [&](const Expr& x, Value left) { return binary_step(state, m, x, std::move(left)); });
     case EK::Unary: {
       RW_TRY_ASSIGN(Value v, eval_one(state, m, *e.a));
       return unary(state, e.unop(), std::move(v));

@@ -2,7 +2,9 @@
 // library.
 #include "rw/lua/classic/library.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -32,11 +34,6 @@ LuaError arg_error(Args args, std::size_t i, std::string_view name, std::string_
 Value arg_or_nil(Args args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
 
 // The text of a value for print and messages: its bytes, or its description.
-std::string text_of(const Value& v) {
-  if (auto bytes = v.to_bytes()) return detail::utf8_lossy((*bytes)->view());
-  return value::short_describe(v);
-}
-
 Results none() { return std::vector<Value>{}; }
 Results one(Value v) {
   std::vector<Value> out;
@@ -98,6 +95,48 @@ LuaStatus check_string_size(std::uint64_t bytes) {
   return LuaError::memory(rw_core::cat("string of ", bytes, " bytes is too long (at most ", kMaxStringBytes, ")"));
 }
 
+LuaStatus print_text(State& state, std::string_view text) {
+  RW_TRY(check_string_size(std::uint64_t{state.output.size()} + text.size()));
+  state.output += text;
+  return {};
+}
+
+LuaStatus print_piece(const State& state, std::string& line, std::string_view bytes) {
+  // Invalid bytes only grow as text, so the raw length is checked first.
+  const std::uint64_t before = std::uint64_t{state.output.size()} + line.size();
+  RW_TRY(check_string_size(before + bytes.size()));
+  const std::string text = detail::utf8_lossy(bytes);
+  RW_TRY(check_string_size(before + text.size()));
+  line += text;
+  return {};
+}
+
+LuaStatus append_piece(State& state, std::string& out, std::string_view piece) {
+  const std::uint64_t size = std::uint64_t{out.size()} + piece.size();
+  RW_TRY(check_string_size(size));
+  if (state.memory_used > state.memory_limit || size > state.memory_limit - state.memory_used) {
+    return state.charge_alloc(size);
+  }
+  RW_TRY(state.charge_work(1 + piece.size() / 32));
+  out.append(piece);
+  return {};
+}
+
+std::uint64_t comparison_work(const Value& a, const Value& b) {
+  if (!a.is_str() || !b.is_str()) return 1;
+  return 1 + std::min(a.str_ptr()->size(), b.str_ptr()->size()) / 32;
+}
+
+LuaResult<Value> join_strings(State& state, std::string_view a, std::string_view b) {
+  const std::uint64_t n = std::uint64_t{a.size()} + b.size();
+  RW_TRY(check_string_size(n));
+  RW_TRY(state.charge_alloc(n));
+  return Value(value::LuaString::build(static_cast<std::size_t>(n), [&](char* out) {
+    if (!a.empty()) std::memcpy(out, a.data(), a.size());
+    if (!b.empty()) std::memcpy(out + a.size(), b.data(), b.size());
+  }));
+}
+
 LuaStatus check_list_size(std::int64_t items) {
   if (items <= kMaxListItems) return {};
   return LuaError::memory(rw_core::cat("list of ", items, " items is too long (at most ", kMaxListItems, ")"));
@@ -147,7 +186,9 @@ Results base_assert(State&, Args args) {
 Results base_call(State& state, Args args) {
   RW_TRY_ASSIGN(Value f, fn_arg(args, 0, "call"));
   RW_TRY_ASSIGN(Rc<Table> t, table_arg(args, 1, "call"));
-  RW_TRY(check_list_size(t->array_len()));
+  const std::int64_t border = t->array_len();
+  RW_TRY(check_list_size(border));
+  RW_TRY(state.charge_work(static_cast<std::uint64_t>(std::max<std::int64_t>(border, 0))));
   std::vector<Value> call_args = t->array_slice();
   t.reset();
   return interp::call_value(state, f, std::move(call_args));
@@ -217,10 +258,14 @@ Results base_print(State& state, Args args) {
   std::string line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line += '\t';
-    line += text_of(args[i]);
+    if (auto bytes = args[i].to_bytes()) {
+      RW_TRY(print_piece(state, line, (*bytes)->view()));
+    } else {
+      line += value::short_describe(args[i]);
+    }
   }
   line += '\n';
-  state.output += line;
+  RW_TRY(print_text(state, line));
   return none();
 }
 

@@ -89,14 +89,20 @@ Results str_rep(State& state, Args args) {
   const std::uint64_t len = s->size();
   const std::uint64_t size = len != 0 && n > UINT64_MAX / len ? UINT64_MAX : n * len;
   RW_TRY(charge_string(state, size));
-  if (len == 0) return one(Value::str(""));
-  std::string out;
-  out.reserve(size);
-  for (std::uint64_t k = 0; k < n; ++k) out.append(s->view());
-  return one(Value::str(out));
+  if (size == 0) return one(Value::str(""));
+  RW_TRY(state.charge_work(1 + size / 32));
+  // The copies double: a few large copies instead of n small ones.
+  return one(Value(value::LuaString::build(static_cast<std::size_t>(size), [&](char* out) {
+    std::memcpy(out, s->data(), len);
+    for (std::uint64_t done = len; done < size;) {
+      const std::uint64_t k = std::min(done, size - done);
+      std::memcpy(out + done, out, k);
+      done += k;
+    }
+  })));
 }
 
-Results str_byte(State&, Args args) {
+Results str_byte(State& state, Args args) {
   RW_TRY_ASSIGN(LStr s, str_arg(args, 0, "strbyte"));
   double i = 1;
   if (args.size() >= 2) {
@@ -115,6 +121,7 @@ Results str_byte(State&, Args args) {
   // Only the empty string has start 0; its one position reads 0.
   const std::int64_t last = std::min(end, len);
   RW_TRY(check_list_size(last - start + 1));
+  RW_TRY(state.charge_work(static_cast<std::uint64_t>(last - start + 1)));
   out.reserve(static_cast<std::size_t>(last - start + 1));
   for (std::int64_t p = start; p <= last; ++p) {
     out.push_back(num(p >= 1 ? static_cast<std::uint8_t>(s->data()[p - 1]) : 0));
@@ -132,7 +139,7 @@ Results str_char(State&, Args args) {
   return one(Value::str(out));
 }
 
-Results str_find(State&, Args args) {
+Results str_find(State& state, Args args) {
   RW_TRY_ASSIGN(LStr s, str_arg(args, 0, "strfind"));
   RW_TRY_ASSIGN(LStr p, str_arg(args, 1, "strfind"));
   std::int64_t init = 1;
@@ -152,6 +159,7 @@ Results str_find(State&, Args args) {
     }
     if (st + plen > len) return one(Value());
     const std::size_t q = subject.find(pat, static_cast<std::size_t>(st));
+    RW_TRY(state.charge_work((q == std::string_view::npos ? subject.size() : q) - static_cast<std::size_t>(st)));
     if (q == std::string_view::npos) return one(Value());
     std::vector<Value> out{num(static_cast<double>(q + 1)), num(static_cast<double>(q) + static_cast<double>(plen))};
     return out;
@@ -159,7 +167,7 @@ Results str_find(State&, Args args) {
 
   RW_TRY_ASSIGN(const std::vector<pattern::Pat> elems, pattern::compile(pat));
   if (start0 > len) return one(Value());
-  pattern::Matcher matcher(elems);
+  pattern::Matcher matcher(elems, &state);
   std::vector<pattern::Capture> caps;
   // A pattern that starts with a plain byte can only match where that byte is.
   const bool first_char = !elems.empty() && elems.front().kind == pattern::Pat::Kind::Char;
@@ -168,11 +176,15 @@ Results str_find(State&, Args args) {
       const void* hit = at < subject.size()
                             ? std::memchr(subject.data() + at, elems.front().byte, subject.size() - at)
                             : nullptr;
+      const std::size_t to = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - subject.data())
+                                 : subject.size();
+      RW_TRY(state.charge_work(to - at));
       if (!hit) break;
-      at = static_cast<std::size_t>(static_cast<const char*>(hit) - subject.data());
+      at = to;
     }
     caps.clear();
-    if (auto end = matcher.match(subject, at, caps)) {
+    RW_TRY_ASSIGN(const std::optional<std::size_t> end, matcher.match(subject, at, caps));
+    if (end) {
       std::vector<Value> out{num(static_cast<double>(at + 1)), num(static_cast<double>(*end))};
       for (const pattern::Capture& c : caps) out.push_back(capture_text(subject, c));
       return out;
@@ -197,7 +209,7 @@ Results str_gsub(State& state, Args args) {
   RW_TRY_ASSIGN(const std::vector<pattern::Pat> elems, pattern::compile(p->view()));
   const bool anchored = pattern::anchored(elems);
   const std::string_view subject = s->view();
-  pattern::Matcher matcher(elems);
+  pattern::Matcher matcher(elems, &state);
   std::vector<pattern::Capture> caps;
   std::string out;
   std::string piece;
@@ -208,7 +220,7 @@ Results str_gsub(State& state, Args args) {
     std::optional<std::size_t> end;
     if (count < limit && (!anchored || i == 0)) {
       caps.clear();
-      end = matcher.match(subject, i, caps);
+      RW_TRY_ASSIGN(end, matcher.match(subject, i, caps));
     }
     if (!end) {
       if (i >= subject.size() || (anchored && i > 0) || !(count < limit)) break;
@@ -252,6 +264,7 @@ Results str_gsub(State& state, Args args) {
       }
     }
     RW_TRY(check_string_size(out.size() + (i - last) + piece.size()));
+    RW_TRY(state.charge_work(1 + piece.size()));
     out.append(subject.substr(last, i - last));
     out += piece;
     RW_TRY(state.charge_alloc(piece.size()));

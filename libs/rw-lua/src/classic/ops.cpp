@@ -6,6 +6,7 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/core/call.hpp"
 #include "rw/lua/core/fdlibm.hpp"
 
@@ -112,13 +113,7 @@ LuaResult<Value> binary(State& state, BinOp op, Value a, Value b) {
       if (!left) return LuaError::runtime(rw_core::cat("attempt to concat a ", a.type_name(), " value"));
       auto right = b.to_bytes();
       if (!right) return LuaError::runtime(rw_core::cat("attempt to concat a ", b.type_name(), " value"));
-      const std::size_t n = (*left)->size() + (*right)->size();
-      RW_TRY(state.charge_alloc(n));
-      std::string joined;
-      joined.reserve(n);
-      joined.append((*left)->view());
-      joined.append((*right)->view());
-      return Value::str(joined);
+      return stdlib::join_strings(state, (*left)->view(), (*right)->view());
     }
     case BinOp::Eq: return classic_bool(value::values_equal(a, b));
     case BinOp::Ne: return classic_bool(!value::values_equal(a, b));

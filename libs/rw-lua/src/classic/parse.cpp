@@ -508,8 +508,7 @@ R<Expr> Parser::expr_binary(int min) {
     const Tok op = kind();
     const int level = level_of(op);
     if (level == 0 || level < min) break;
-    // Each operator in a left-leaning chain deepens the tree by one.
-    RW_TRY(levels.add());
+    // A chain of operators is read in this loop; only the operands nest.
     advance();
     RW_TRY_ASSIGN(Expr right, expr_binary(level + 1));
     Expr node = make(op == Tok::And  ? Expr::Kind::And
@@ -638,7 +637,6 @@ R<std::vector<Expr>> Parser::paren_args(std::uint32_t open_line, bool upval) {
 
 R<Expr> Parser::suffixes(Expr e, bool upval, std::uint32_t first_line,
                          std::optional<std::uint32_t> paren_literal_line) {
-  Levels levels(*this);
   for (;;) {
     Expr next;
     switch (kind()) {
@@ -692,7 +690,6 @@ R<Expr> Parser::suffixes(Expr e, bool upval, std::uint32_t first_line,
       }
       default: return e;
     }
-    RW_TRY(levels.add());
     paren_literal_line.reset();
     e = std::move(next);
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "rw/core/result.hpp"
+#include "rw/lua/vm.hpp"
+
 namespace rw_lua::pattern {
 
 namespace {
@@ -35,7 +38,9 @@ Class Class::any() noexcept {
   return c;
 }
 
-std::optional<Class> Class::named(std::uint8_t letter) noexcept {
+namespace {
+
+std::optional<Class> build_named(std::uint8_t letter) noexcept {
   Class c;
   switch (letter) {
     case 'a': c.add_range('A', 'Z'), c.add_range('a', 'z'); break;
@@ -50,6 +55,18 @@ std::optional<Class> Class::named(std::uint8_t letter) noexcept {
     default: return std::nullopt;
   }
   return c;
+}
+
+}  // namespace
+
+std::optional<Class> Class::named(std::uint8_t letter) noexcept {
+  // Built once: patterns are compiled on every library call.
+  static const auto kNamed = [] {
+    std::array<std::optional<Class>, 256> table{};
+    for (unsigned b = 0; b < table.size(); ++b) table[b] = build_named(static_cast<std::uint8_t>(b));
+    return table;
+  }();
+  return kNamed[letter];
 }
 
 void push_quant(std::vector<Pat>& out, const Class& cls, std::string_view pattern, std::size_t* pos) {
@@ -67,6 +84,7 @@ void push_quant(std::vector<Pat>& out, const Class& cls, std::string_view patter
 
 LuaResult<std::vector<Pat>> compile(std::string_view pattern) {
   std::vector<Pat> out;
+  out.reserve(pattern.size());
   std::size_t captures = 0;
   const std::size_t n = pattern.size();
   std::size_t i = 0;
@@ -184,13 +202,31 @@ LuaResult<std::vector<Pat>> compile(std::string_view pattern) {
   return out;
 }
 
-std::optional<std::size_t> Matcher::match(std::string_view subject, std::size_t start, std::vector<Capture>& caps) {
+LuaStatus Matcher::flush_work() {
+  const std::size_t units = pending_;
+  pending_ = 0;
+  if (budget_ == nullptr || units == 0) return {};
+  return budget_->charge_work(units);
+}
+
+LuaResult<std::optional<std::size_t>> Matcher::match(std::string_view subject, std::size_t start,
+                                                     std::vector<Capture>& caps) {
   opens_.clear();
   return match_from(0, subject, start, opens_, caps);
 }
 
-std::optional<std::size_t> Matcher::match_from(std::size_t index, std::string_view subject, std::size_t pos,
-                                               std::vector<std::size_t>& opens, std::vector<Capture>& caps) {
+LuaResult<std::optional<std::size_t>> Matcher::match_from(std::size_t index, std::string_view subject,
+                                                          std::size_t pos, std::vector<std::size_t>& opens,
+                                                          std::vector<Capture>& caps) {
+  auto result = run(index, subject, pos, opens, caps);
+  // What is left of the attempt's work is charged now, so that many small
+  // attempts add up.
+  if (auto flushed = flush_work(); !flushed.ok()) return std::move(flushed).error();
+  return result;
+}
+
+LuaResult<std::optional<std::size_t>> Matcher::run(std::size_t index, std::string_view subject, std::size_t pos,
+                                                   std::vector<std::size_t>& opens, std::vector<Capture>& caps) {
   const std::vector<Pat>& elems = *elems_;
   const std::size_t n = elems.size();
   const std::size_t len = subject.size();
@@ -215,7 +251,8 @@ std::optional<std::size_t> Matcher::match_from(std::size_t index, std::string_vi
   std::size_t i = pos;
   for (;;) {
     bool ok = true;
-    if (k >= n) return i;
+    if (k >= n) return std::optional<std::size_t>(i);
+    RW_TRY(work(1));
     const Pat& p = elems[k];
     switch (p.kind) {
       case Pat::Kind::Single:
@@ -240,6 +277,7 @@ std::optional<std::size_t> Matcher::match_from(std::size_t index, std::string_vi
         } else {
           while (i + m < len && s[i + m] == p.byte) ++m;
         }
+        RW_TRY(work(m));
         std::size_t first = m;
         std::size_t last = 0;
         switch (p.quant) {
@@ -275,15 +313,17 @@ std::optional<std::size_t> Matcher::match_from(std::size_t index, std::string_vi
         ok = false;
         if (i + 1 < len && s[i] == p.byte) {
           std::size_t depth = 1;
-          for (std::size_t j = i + 1; j < len; ++j) {
+          std::size_t j = i + 1;
+          for (; j < len; ++j) {
             if (s[j] == p.byte) {
               ++depth;
             } else if (s[j] == p.close && --depth == 0) {
-              i = j + 1;
               ok = true;
               break;
             }
           }
+          RW_TRY(work(j - i));
+          if (ok) i = j + 1;
         }
         break;
       }
@@ -311,7 +351,7 @@ std::optional<std::size_t> Matcher::match_from(std::size_t index, std::string_vi
     if (!resumed) {
       undo_to(0);
       caps.resize(entry_caps);
-      return std::nullopt;
+      return std::optional<std::size_t>();
     }
   }
 }
@@ -319,14 +359,14 @@ std::optional<std::size_t> Matcher::match_from(std::size_t index, std::string_vi
 std::optional<std::size_t> match_at(const std::vector<Pat>& elems, std::string_view subject, std::size_t start,
                                     std::vector<Capture>& caps) {
   Matcher m(elems);
-  return m.match(subject, start, caps);
+  return m.match(subject, start, caps).value();
 }
 
 std::optional<std::size_t> match_here_at(const std::vector<Pat>& elems, std::size_t index, std::string_view subject,
                                          std::size_t pos, std::vector<std::size_t>& opens,
                                          std::vector<Capture>& caps) {
   Matcher m(elems);
-  return m.match_from(index, subject, pos, opens, caps);
+  return m.match_from(index, subject, pos, opens, caps).value();
 }
 
 }  // namespace rw_lua::pattern

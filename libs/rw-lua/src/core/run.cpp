@@ -28,7 +28,9 @@ TextDialect dialect_of(std::string_view source) {
   return TextDialect::Classic;
 }
 
-LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source) {
+namespace {
+
+LuaResult<std::vector<Value>> run_text(State& state, std::string_view chunk_name, std::string_view source) {
   switch (dialect_of(source)) {
     case TextDialect::Lua55: {
       RW_TRY_ASSIGN(ast55::Chunk chunk, parse55::parse55(chunk_name, source, 2));
@@ -44,7 +46,7 @@ LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std
   return interp::run_chunk(state, chunk);
 }
 
-LuaResult<Value> load50(State& state, std::string_view chunk_name, std::span<const std::uint8_t> bytes) {
+LuaResult<Value> load50_bytes(State& state, std::string_view chunk_name, std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t kSignature[] = {0x1B, 'L', 'u', 'a'};
   if (bytes.size() > 3 && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())) {
     RW_TRY_ASSIGN(std::shared_ptr<bc50::Proto50> main, bc50::undump50(chunk_name, bytes));
@@ -60,15 +62,27 @@ LuaResult<Value> load50(State& state, std::string_view chunk_name, std::span<con
                            interp55::kMode50);
 }
 
-LuaResult<Value> load50(State& state, std::string_view chunk_name, std::string_view bytes) {
-  return load50(state, chunk_name,
-                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}  // namespace
+
+LuaResult<std::vector<Value>> run(State& state, std::string_view chunk_name, std::string_view source) {
+  return interp::guard_memory(state, [&] { return run_text(state, chunk_name, source); });
+}
+
+LuaResult<Value> load50(State& state, std::string_view chunk_name, std::span<const std::uint8_t> bytes) {
+  return interp::guard_memory(state, [&] { return load50_bytes(state, chunk_name, bytes); });
 }
 
 LuaResult<std::vector<Value>> run_bytecode(State& state, std::string_view chunk_name,
                                            std::span<const std::uint8_t> bytes) {
-  RW_TRY_ASSIGN(bytecode::BcProto proto, bytecode::undump(chunk_name, bytes));
-  return interp::call_value(state, bytecode::chunk_value(std::move(proto)), {});
+  return interp::guard_memory(state, [&]() -> LuaResult<std::vector<Value>> {
+    RW_TRY_ASSIGN(bytecode::BcProto proto, bytecode::undump(chunk_name, bytes));
+    return interp::call_value(state, bytecode::chunk_value(std::move(proto)), {});
+  });
+}
+
+LuaResult<Value> load50(State& state, std::string_view chunk_name, std::string_view bytes) {
+  return load50(state, chunk_name,
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace rw_lua

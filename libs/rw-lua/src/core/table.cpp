@@ -151,21 +151,21 @@ void Table::pull_into_dense() {
   }
 }
 
-void Table::rebuild_index(std::size_t capacity) {
-  std::vector<Bucket> old = std::move(buckets_);
-  buckets_.assign(capacity, Bucket{});
+void Table::rebuild_index(std::vector<Bucket>& buckets, std::size_t capacity) {
+  std::vector<Bucket> old = std::move(buckets);
+  buckets.assign(capacity, Bucket{});
   const std::size_t mask = capacity - 1;
   for (const Bucket& b : old) {
     if (b.pos1 == 0) continue;
     std::size_t i = b.hash & mask;
-    while (buckets_[i].pos1 != 0) i = (i + 1) & mask;
-    buckets_[i] = b;
+    while (buckets[i].pos1 != 0) i = (i + 1) & mask;
+    buckets[i] = b;
   }
 }
 
 void Table::index_insert(std::uint32_t h, std::uint32_t pos) {
   // Keep the index at most three quarters full.
-  if ((hashed_ + 1) * 4 > buckets_.size() * 3) rebuild_index(buckets_.empty() ? 8 : buckets_.size() * 2);
+  if ((hashed_ + 1) * 4 > buckets_.size() * 3) rebuild_index(buckets_, buckets_.empty() ? 8 : buckets_.size() * 2);
   const std::size_t mask = buckets_.size() - 1;
   std::size_t i = h & mask;
   while (buckets_[i].pos1 != 0) i = (i + 1) & mask;
@@ -189,7 +189,45 @@ void Table::index_erase(std::size_t i) {
   buckets_[i] = Bucket{};
 }
 
+// The cleared keys live in an index of their own that only grows; a key
+// cleared again after it was stored anew points at its newest slot.
+void Table::remember_cleared(const Key& k, std::uint32_t pos) {
+  const std::uint32_t h = key_hash(k);
+  if (!cleared_.empty()) {
+    const std::size_t mask = cleared_.size() - 1;
+    for (std::size_t i = h & mask; cleared_[i].pos1 != 0; i = (i + 1) & mask) {
+      Bucket& b = cleared_[i];
+      if (b.hash == h && key_matches(k, slots_[b.pos1 - 1].key)) {
+        b.pos1 = pos + 1;
+        return;
+      }
+    }
+  }
+  if ((cleared_count_ + 1) * 4 > cleared_.size() * 3) {
+    rebuild_index(cleared_, cleared_.empty() ? 8 : cleared_.size() * 2);
+  }
+  const std::size_t mask = cleared_.size() - 1;
+  std::size_t i = h & mask;
+  while (cleared_[i].pos1 != 0) i = (i + 1) & mask;
+  cleared_[i] = Bucket{pos + 1, h};
+  ++cleared_count_;
+}
+
+std::int64_t Table::find_cleared(const Key& k) const {
+  if (cleared_count_ == 0) return -1;
+  const std::uint32_t h = key_hash(k);
+  const std::size_t mask = cleared_.size() - 1;
+  for (std::size_t i = h & mask; cleared_[i].pos1 != 0; i = (i + 1) & mask) {
+    const Bucket& b = cleared_[i];
+    if (b.hash == h && key_matches(k, slots_[b.pos1 - 1].key)) return static_cast<std::int64_t>(b.pos1 - 1);
+  }
+  return -1;
+}
+
 void Table::compact() {
+  // The cleared slots go, and with them the record of the cleared keys.
+  cleared_.clear();
+  cleared_count_ = 0;
   std::vector<std::uint32_t> moved(slots_.size());
   std::size_t out = 0;
   for (std::size_t in = 0; in < slots_.size(); ++in) {
@@ -235,6 +273,7 @@ LuaResult<bool> Table::raw_set_counted(const Value& key, Value value) {
         hash_erase(k, static_cast<std::size_t>(w.bucket));
       }
       --live_;
+      remember_cleared(k, static_cast<std::uint32_t>(w.pos));
       if (k.kind == Key::Int) note_cleared_int(static_cast<std::int64_t>(k.bits));
       // Release the old value last: freeing it may free other objects.
       Value old = std::move(slots_[static_cast<std::size_t>(w.pos)].value);
@@ -346,7 +385,8 @@ Table::Next Table::raw_next(const Value* key) const {
   if (key && !key->is_nil()) {
     Key k;
     if (!make_key(*key, k)) return Next{NextOutcome::KeyNotFound, {}, {}};
-    const std::int64_t pos = lookup(k);
+    std::int64_t pos = lookup(k);
+    if (pos < 0) pos = find_cleared(k);
     if (pos < 0) return Next{NextOutcome::KeyNotFound, {}, {}};
     start = static_cast<std::size_t>(pos) + 1;
   }
@@ -413,8 +453,9 @@ void Table::clear_refs() {
   Rc<Table> mt = std::move(metatable_);
   slots_.clear();
   buckets_.clear();
+  cleared_.clear();
   dense_.clear();
-  dense_live_ = hashed_ = hashed_ints_ = live_ = 0;
+  dense_live_ = hashed_ = hashed_ints_ = live_ = cleared_count_ = 0;
   border_ = 0;
   border_dirty_ = false;
 }

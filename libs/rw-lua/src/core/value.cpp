@@ -14,11 +14,15 @@ namespace rw_lua::value {
 
 // ---- strings ----
 
+Rc<LuaString> LuaString::allocate(std::size_t size) {
+  void* mem = ::operator new(sizeof(LuaString) + size);
+  return Rc<LuaString>(new (mem) LuaString(size));
+}
+
 Rc<LuaString> LuaString::make(std::string_view bytes) {
-  void* mem = ::operator new(sizeof(LuaString) + bytes.size());
-  auto* s = new (mem) LuaString(bytes.size());
+  Rc<LuaString> s = allocate(bytes.size());
   if (!bytes.empty()) std::memcpy(const_cast<char*>(s->data()), bytes.data(), bytes.size());
-  return Rc<LuaString>(s);
+  return s;
 }
 
 std::uint64_t LuaString::compute_hash(std::string_view bytes) noexcept {

@@ -1,5 +1,7 @@
 #include "rw/lua/vm.hpp"
 
+#include <algorithm>
+
 #include "core/heap.hpp"
 #include "core/text_util.hpp"
 #include "rw/core/text.hpp"
@@ -84,6 +86,20 @@ LuaStatus State::charge_alloc(std::uint64_t bytes) {
     return LuaError::memory(rw_core::cat("memory budget of ", memory_limit, " bytes exhausted"));
   }
   memory_used = total;
+  return {};
+}
+
+LuaStatus State::charge_work(std::uint64_t units) {
+  work_units = units > std::numeric_limits<std::uint64_t>::max() - work_units ? std::numeric_limits<std::uint64_t>::max()
+                                                                               : work_units + units;
+  if (work_units < kWorkPerStep) return {};
+  const std::uint64_t steps = work_units / kWorkPerStep;
+  work_units %= kWorkPerStep;
+  if (steps_used >= step_limit || steps > step_limit - steps_used) {
+    steps_used = std::max(steps_used, step_limit);
+    return step_exhausted("statements");
+  }
+  steps_used += steps;
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/classic/interp.hpp"
+#include "rw/lua/core/call.hpp"
 #include "rw/lua/core/num.hpp"
 #include "rw/lua/lua55/interp.hpp"
 
@@ -55,7 +56,7 @@ LuaResult<std::vector<Value>> Closure50::call(State& state, std::span<const Valu
   }
   state.call_stack.push_back(vm::CallStackFrame{
       source_, std::nullopt, static_cast<std::uint32_t>(std::max(proto_->line_defined, 0)), 0});
-  auto result = run(state, *this, args);
+  auto result = interp::guard_memory(state, [&] { return run(state, *this, args); });
   if (!result.ok()) {
     LuaError& e = result.error();
     if (e.traceback().empty()) e.traceback() = state.traceback();

@@ -8,6 +8,8 @@
 #include "lua50/library_tables.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/call.hpp"
 #include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/lua55/library.hpp"
 #include "rw/lua/run.hpp"
@@ -20,6 +22,10 @@ using detail::none;
 using detail::one;
 using detail::two;
 using stdlib55::bad_arg;
+
+LuaResult<std::vector<Value>> Native::call(State& state, std::span<const Value> args) {
+  return interp::guard_memory(state, [&] { return fn_(state, args, *this); });
+}
 
 void Native::each_ref(value::RefSink& sink) const {
   for (const Value& v : held) value::report_ref(sink, v);
@@ -243,10 +249,10 @@ Results print50(State& state, Args args, Native&) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     RW_TRY_ASSIGN(Value s, interp55::tostr_in(state, args[i], interp55::kMode50));
     if (i > 0) line += '\t';
-    line += rw_lua::detail::utf8_lossy(s.str_ptr()->view());
+    RW_TRY(stdlib::print_piece(state, line, s.str_ptr()->view()));
   }
   line += '\n';
-  state.output += line;
+  RW_TRY(stdlib::print_text(state, line));
   return none();
 }
 
@@ -264,6 +270,7 @@ Results unpack50(State& state, Args args, Native&) {
   RW_TRY_ASSIGN(Table * t, check_table(args, 0, "unpack"));
   const std::int64_t n = t->array_len();
   if (n >= 1'000'000) return LuaError::runtime("too many results to unpack");
+  if (n > 0) RW_TRY(state.charge_work(static_cast<std::uint64_t>(n)));
   std::vector<Value> out;
   out.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
   for (std::int64_t i = 1; i <= n; ++i) {

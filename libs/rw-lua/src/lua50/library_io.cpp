@@ -9,6 +9,7 @@
 #include "lua50/library_results.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/core/num.hpp"
 #include "rw/lua/lua50/library.hpp"
 
@@ -67,9 +68,11 @@ LuaStatus write_values(State& state, Args args) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const Value& v = args[i];
     if (v.is_number()) {
-      state.output += num::format_number_prec(v.number_value(), 14);
+      RW_TRY(stdlib::print_text(state, num::format_number_prec(v.number_value(), 14)));
     } else if (auto bytes = v.to_bytes()) {
-      state.output += rw_lua::detail::utf8_lossy((*bytes)->view());
+      std::string text;
+      RW_TRY(stdlib::print_piece(state, text, (*bytes)->view()));
+      RW_TRY(stdlib::print_text(state, text));
     } else {
       return LuaError::runtime("bad argument to 'write' (string expected)");
     }

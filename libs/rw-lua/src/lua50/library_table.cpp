@@ -44,20 +44,15 @@ Results concat50(State& state, Args args, Native&) {
   for (std::int64_t k = i; k <= j; ++k) {
     const Value v = t->raw_get(Value::number(static_cast<double>(k)));
     if (v.is_number()) {
-      out += num::format_number_prec(v.number_value(), 14);
+      RW_TRY(stdlib::append_piece(state, out, num::format_number_prec(v.number_value(), 14)));
     } else if (v.is_str()) {
-      out += v.str_ptr()->view();
+      RW_TRY(stdlib::append_piece(state, out, v.str_ptr()->view()));
     } else {
       return LuaError::runtime(
           rw_core::cat("invalid value (at index ", k, ") in table for 'concat' (", v.type_name(), ")"));
     }
     if (k == j) break;
-    out += sep;
-    RW_TRY(stdlib::check_string_size(out.size()));
-    // Fails now what the charge at the end would refuse.
-    if (state.memory_used > state.memory_limit || out.size() > state.memory_limit - state.memory_used) {
-      RW_TRY(state.charge_alloc(out.size()));
-    }
+    RW_TRY(stdlib::append_piece(state, out, sep));
   }
   RW_TRY(state.charge_alloc(out.size()));
   return std::vector<Value>{Value::str(out)};

@@ -3,9 +3,11 @@
 
 #include <utility>
 
+#include "core/chain.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/classic/interp.hpp"
+#include "rw/lua/core/call.hpp"
 #include "rw/lua/classic/ops.hpp"
 #include "rw/lua/lua55/library.hpp"
 
@@ -99,10 +101,7 @@ LuaResult<std::vector<Value>> Closure55::call(State& state, std::span<const Valu
   auto run = [&]() -> LuaResult<std::vector<Value>> {
     EnvRef env = env_;
     const std::size_t nparams = func->params.size();
-    for (std::size_t i = 0; i < nparams; ++i) {
-      RW_TRY(state.charge_alloc(kBindingBytes));
-      push(env, func->params[i], i < args.size() ? args[i] : Value());
-    }
+    for (std::size_t i = 0; i < nparams; ++i) push(env, func->params[i], i < args.size() ? args[i] : Value());
     Frame frame;
     frame.globals = globals_;
     frame.mode = mode_;
@@ -118,7 +117,6 @@ LuaResult<std::vector<Value>> Closure55::call(State& state, std::span<const Valu
       }
       const auto n = static_cast<std::int64_t>(extra);
       (void)t->raw_set(Value::str("n"), mode_ == kMode50 ? Value::number(static_cast<double>(n)) : Value::integer(n));
-      RW_TRY(state.charge_alloc(kBindingBytes));
       push(env, *func->vararg_name, Value(std::move(t)));
     }
     RW_TRY_ASSIGN(Flow flow, run_stats(state, env, frame, func->body));
@@ -129,7 +127,7 @@ LuaResult<std::vector<Value>> Closure55::call(State& state, std::span<const Valu
     }
   };
 
-  auto result = run();
+  auto result = interp::guard_memory(state, run);
   if (!result.ok()) {
     LuaError& e = result.error();
     if (e.traceback().empty() && !state.call_stack.empty()) e.traceback() = state.traceback();
@@ -153,15 +151,28 @@ LuaError at_line(LuaError e, std::uint32_t line) {
 }
 
 std::optional<std::uint32_t> expr_line(const Expr& e) {
-  switch (e.kind) {
-    case EK::Call: case EK::MethodCall: case EK::Binary: case EK::Unary: return e.line;
-    case EK::Index: {
-      if (auto l = expr_line(*e.a)) return l;
-      return expr_line(*e.b);
+  // An index takes the line of its object, else of its key: walk down the
+  // objects (a chain of any length) to the first node with a line; when
+  // none has one, the keys decide, innermost first.
+  std::vector<const Expr*> keys;
+  for (const Expr* x = &e;;) {
+    switch (x->kind) {
+      case EK::Call: case EK::MethodCall: case EK::Binary: case EK::Unary: return x->line;
+      case EK::Index:
+        keys.push_back(x->b.get());
+        x = x->a.get();
+        continue;
+      case EK::Paren:
+        x = x->a.get();
+        continue;
+      default: break;
     }
-    case EK::Paren: return expr_line(*e.a);
-    default: return std::nullopt;
+    break;
   }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    if (auto line = expr_line(**it)) return line;
+  }
+  return std::nullopt;
 }
 
 // ---- calls ----
@@ -288,6 +299,85 @@ LuaResult<Value> table_constructor(State& state, EnvRef& env, Frame& frame, cons
   return Value(std::move(t));
 }
 
+// A binary node whose left operand gave `a`: the right operand (unless
+// "and" or "or" settles it) and the operation.
+LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr& e, Value a) {
+  const BinOp op = e.binop();
+  if (op == BinOp::And) {
+    if (!truthy(a)) return a;
+    return eval(state, env, frame, *e.b);
+  }
+  if (op == BinOp::Or) {
+    if (truthy(a)) return a;
+    return eval(state, env, frame, *e.b);
+  }
+  RW_TRY_ASSIGN(Value b, eval(state, env, frame, *e.b));
+  set_line(state, e.line);
+  // Fast paths for two integers and two floats; everything else goes
+  // through the operator layer.
+  if (a.is_integer() && b.is_integer()) {
+    const std::int64_t i = a.integer_value();
+    const std::int64_t j = b.integer_value();
+    const auto x = static_cast<std::uint64_t>(i);
+    const auto y = static_cast<std::uint64_t>(j);
+    switch (op) {
+      case BinOp::Add: return Value::integer(static_cast<std::int64_t>(x + y));
+      case BinOp::Sub: return Value::integer(static_cast<std::int64_t>(x - y));
+      case BinOp::Mul: return Value::integer(static_cast<std::int64_t>(x * y));
+      case BinOp::Mod:
+        if (j > 0) {
+          const std::int64_t r = i % j;
+          return Value::integer(r < 0 ? r + j : r);
+        }
+        break;
+      case BinOp::IDiv:
+        if (j > 0) {
+          const std::int64_t q = i / j;
+          return Value::integer((i % j != 0 && i < 0) ? q - 1 : q);
+        }
+        break;
+      case BinOp::BAnd: return Value::integer(static_cast<std::int64_t>(x & y));
+      case BinOp::BOr: return Value::integer(static_cast<std::int64_t>(x | y));
+      case BinOp::BXor: return Value::integer(static_cast<std::int64_t>(x ^ y));
+      case BinOp::Lt: return Value::boolean(i < j);
+      case BinOp::Le: return Value::boolean(i <= j);
+      case BinOp::Gt: return Value::boolean(i > j);
+      case BinOp::Ge: return Value::boolean(i >= j);
+      case BinOp::Eq: return Value::boolean(i == j);
+      case BinOp::Ne: return Value::boolean(i != j);
+      default: break;
+    }
+  } else if (a.is_number() && b.is_number()) {
+    const double x = a.number_value();
+    const double y = b.number_value();
+    switch (op) {
+      case BinOp::Add: return Value::number(x + y);
+      case BinOp::Sub: return Value::number(x - y);
+      case BinOp::Mul: return Value::number(x * y);
+      case BinOp::Div: return Value::number(x / y);
+      case BinOp::Lt: return Value::boolean(x < y);
+      case BinOp::Le: return Value::boolean(x <= y);
+      case BinOp::Gt: return Value::boolean(x > y);
+      case BinOp::Ge: return Value::boolean(x >= y);
+      case BinOp::Eq: return Value::boolean(x == y);
+      case BinOp::Ne: return Value::boolean(x != y);
+      default: break;
+    }
+  }
+  auto r = binary_in(state, op, a, b, frame.mode);
+  if (!r.ok()) return at_line(std::move(r).error(), e.line);
+  return r;
+}
+
+// An index node whose object gave `obj`: the key and the lookup.
+LuaResult<Value> index_step(State& state, EnvRef& env, Frame& frame, const Expr& e, Value obj) {
+  RW_TRY_ASSIGN(Value key, eval(state, env, frame, *e.b));
+  if (obj.is_table()) {
+    if (const Value* v = obj.table_ptr()->find(key); v && !v->is_nil()) return *v;
+  }
+  return index(state, obj, key);
+}
+
 }  // namespace
 
 LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
@@ -300,91 +390,22 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
     case EK::Str: return Value(e.str);
     case EK::Vararg: return frame.varargs.empty() ? Value() : frame.varargs.front();
     case EK::Name: return lookup(state, env.get(), *frame.globals, e.str);
-    case EK::Index: {
-      RW_TRY_ASSIGN(Value obj, eval(state, env, frame, *e.a));
-      RW_TRY_ASSIGN(Value key, eval(state, env, frame, *e.b));
-      if (obj.is_table()) {
-        if (const Value* v = obj.table_ptr()->find(key); v && !v->is_nil()) return *v;
-      }
-      return index(state, obj, key);
-    }
+    case EK::Index:
+      return detail::fold_chain(
+          e, [](const Expr& x) { return x.kind == EK::Index; },
+          [&](const Expr& x) { return eval(state, env, frame, x); },
+          [&](const Expr& x, Value obj) { return index_step(state, env, frame, x, std::move(obj)); });
     case EK::Call:
     case EK::MethodCall: {
       RW_TRY_ASSIGN(std::vector<Value> r, eval_multi(state, env, frame, e));
       return first(std::move(r));
     }
-    case EK::Function: {
-      RW_TRY(state.charge_alloc(kClosureBytes));
-      return closure(state, e.func, env, frame.globals, frame.mode);
-    }
-    case EK::Binary: {
-      const BinOp op = e.binop();
-      RW_TRY_ASSIGN(Value a, eval(state, env, frame, *e.a));
-      if (op == BinOp::And) {
-        if (!truthy(a)) return a;
-        return eval(state, env, frame, *e.b);
-      }
-      if (op == BinOp::Or) {
-        if (truthy(a)) return a;
-        return eval(state, env, frame, *e.b);
-      }
-      RW_TRY_ASSIGN(Value b, eval(state, env, frame, *e.b));
-      set_line(state, e.line);
-      // Fast paths for two integers and two floats; everything else goes
-      // through the operator layer.
-      if (a.is_integer() && b.is_integer()) {
-        const std::int64_t i = a.integer_value();
-        const std::int64_t j = b.integer_value();
-        const auto x = static_cast<std::uint64_t>(i);
-        const auto y = static_cast<std::uint64_t>(j);
-        switch (op) {
-          case BinOp::Add: return Value::integer(static_cast<std::int64_t>(x + y));
-          case BinOp::Sub: return Value::integer(static_cast<std::int64_t>(x - y));
-          case BinOp::Mul: return Value::integer(static_cast<std::int64_t>(x * y));
-          case BinOp::Mod:
-            if (j > 0) {
-              const std::int64_t r = i % j;
-              return Value::integer(r < 0 ? r + j : r);
-            }
-            break;
-          case BinOp::IDiv:
-            if (j > 0) {
-              const std::int64_t q = i / j;
-              return Value::integer((i % j != 0 && i < 0) ? q - 1 : q);
-            }
-            break;
-          case BinOp::BAnd: return Value::integer(static_cast<std::int64_t>(x & y));
-          case BinOp::BOr: return Value::integer(static_cast<std::int64_t>(x | y));
-          case BinOp::BXor: return Value::integer(static_cast<std::int64_t>(x ^ y));
-          case BinOp::Lt: return Value::boolean(i < j);
-          case BinOp::Le: return Value::boolean(i <= j);
-          case BinOp::Gt: return Value::boolean(i > j);
-          case BinOp::Ge: return Value::boolean(i >= j);
-          case BinOp::Eq: return Value::boolean(i == j);
-          case BinOp::Ne: return Value::boolean(i != j);
-          default: break;
-        }
-      } else if (a.is_number() && b.is_number()) {
-        const double x = a.number_value();
-        const double y = b.number_value();
-        switch (op) {
-          case BinOp::Add: return Value::number(x + y);
-          case BinOp::Sub: return Value::number(x - y);
-          case BinOp::Mul: return Value::number(x * y);
-          case BinOp::Div: return Value::number(x / y);
-          case BinOp::Lt: return Value::boolean(x < y);
-          case BinOp::Le: return Value::boolean(x <= y);
-          case BinOp::Gt: return Value::boolean(x > y);
-          case BinOp::Ge: return Value::boolean(x >= y);
-          case BinOp::Eq: return Value::boolean(x == y);
-          case BinOp::Ne: return Value::boolean(x != y);
-          default: break;
-        }
-      }
-      auto r = binary_in(state, op, a, b, frame.mode);
-      if (!r.ok()) return at_line(std::move(r).error(), e.line);
-      return r;
-    }
+    case EK::Function: return closure(state, e.func, env, frame.globals, frame.mode);
+    case EK::Binary:
+      return detail::fold_chain(
+          e, [](const Expr& x) { return x.kind == EK::Binary; },
+          [&](const Expr& x) { return eval(state, env, frame, x); },
+          [&](const Expr& x, Value a) { return binary_step(state, env, frame, x, std::move(a)); });
     case EK::Unary: {
       RW_TRY_ASSIGN(Value v, eval(state, env, frame, *e.a));
       set_line(state, e.line);

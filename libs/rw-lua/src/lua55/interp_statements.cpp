@@ -25,12 +25,6 @@ namespace {
 
 using ToClose = std::vector<Value>;
 
-LuaStatus bind(State& state, EnvRef& env, const LStr& name, Value v) {
-  RW_TRY(state.charge_alloc(kBindingBytes));
-  push(env, name, std::move(v));
-  return {};
-}
-
 // Runs a nested block in its own copy of the environment.
 LuaResult<Flow> nested(State& state, const EnvRef& env, Frame& frame, const Block& body) {
   EnvRef inner = env;
@@ -99,7 +93,7 @@ LuaResult<Flow> exec_local(State& state, EnvRef& env, Frame& frame, const Stat& 
   if (s.names.size() == 1 && s.names[0].second == Attr::Plain && s.values.size() == 1 &&
       s.values[0].kind != EK::Call && s.values[0].kind != EK::MethodCall && s.values[0].kind != EK::Vararg) {
     RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));
-    RW_TRY(bind(state, env, s.names[0].first, std::move(v)));
+    push(env, s.names[0].first, std::move(v));
     return Flow{};
   }
   std::vector<Value> values;
@@ -112,7 +106,7 @@ LuaResult<Flow> exec_local(State& state, EnvRef& env, Frame& frame, const Stat& 
       }
       tbc.push_back(v);
     }
-    RW_TRY(bind(state, env, s.names[i].first, std::move(v)));
+    push(env, s.names[i].first, std::move(v));
   }
   return Flow{};
 }
@@ -128,7 +122,7 @@ After after_body(Flow& f) {
 
 LuaResult<Flow> iteration(State& state, const EnvRef& env, Frame& frame, const Stat& s, Value control) {
   EnvRef inner = env;
-  RW_TRY(bind(state, inner, s.names[0].first, std::move(control)));
+  push(inner, s.names[0].first, std::move(control));
   return run_stats(state, inner, frame, s.body);
 }
 
@@ -219,8 +213,7 @@ LuaResult<Flow> generic_for(State& state, EnvRef& env, Frame& frame, const Stat&
     control = results[0];
     EnvRef inner = env;
     for (std::size_t i = 0; i < s.names.size(); ++i) {
-      auto b = bind(state, inner, s.names[i].first, i < results.size() ? results[i] : Value());
-      if (!b.ok()) return finish(std::move(b).error());
+      push(inner, s.names[i].first, i < results.size() ? results[i] : Value());
     }
     auto body = run_stats(state, inner, frame, s.body);
     if (!body.ok()) return finish(std::move(body).error());
@@ -237,7 +230,6 @@ LuaResult<Flow> exec_stat(State& state, EnvRef& env, Frame& frame, const Stat& s
     case SK::Assign: return exec_assign(state, env, frame, s);
     case SK::Local: return exec_local(state, env, frame, s, tbc);
     case SK::LocalFunction: {
-      RW_TRY(state.charge_alloc(kBindingBytes + kClosureBytes));
       Env* b = push(env, s.name, Value());
       b->value = closure(state, s.func, env, frame.globals, frame.mode);
       return Flow{};

@@ -6,6 +6,8 @@
 #include "core/text_util.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/core/call.hpp"
 #include "rw/lua/core/num.hpp"
 #include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/lua55/library.hpp"
@@ -17,6 +19,10 @@ using detail::U128;
 
 using Results = LuaResult<std::vector<Value>>;
 using Args = std::span<const Value>;
+
+LuaResult<std::vector<Value>> Native55::call(State& state, std::span<const Value> args) {
+  return interp::guard_memory(state, [&] { return fn_(state, args, *this); });
+}
 
 void Native55::each_ref(value::RefSink& sink) const {
   for (const Value& v : held) value::report_ref(sink, v);
@@ -350,10 +356,10 @@ Results print_impl(State& state, Args args, Native55&) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     RW_TRY_ASSIGN(Value s, interp55::tostr_in(state, args[i], interp55::kMode55));
     if (i > 0) line += '\t';
-    line += detail::utf8_lossy(s.str_ptr()->view());
+    RW_TRY(stdlib::print_piece(state, line, s.str_ptr()->view()));
   }
   line += '\n';
-  state.output += line;
+  RW_TRY(stdlib::print_text(state, line));
   return std::vector<Value>{};
 }
 
@@ -374,6 +380,7 @@ Results unpack_impl(State& state, Args args, Native55&) {
   }
   if (j < i) return std::vector<Value>{};
   if (static_cast<I128>(j) - i >= 1000000) return LuaError::runtime("too many results to unpack");
+  RW_TRY(state.charge_work(static_cast<std::uint64_t>(j - i) + 1));
   std::vector<Value> out;
   out.reserve(static_cast<std::size_t>(j - i + 1));
   for (std::int64_t k = i;; ++k) {

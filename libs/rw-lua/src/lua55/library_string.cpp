@@ -47,7 +47,8 @@ Results reverse_impl(State& state, Args args, Native55&) {
 }
 
 Results match_impl(State& state, Args args, Native55& self) {
-  const std::string b = bytes_of(arg(args, 0));
+  const std::optional<LStr> bytes = arg(args, 0).to_bytes();
+  const std::string_view b = bytes ? (*bytes)->view() : std::string_view();
   std::vector<Value> call_args(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(args.size(), 3)));
   RW_TRY_ASSIGN(std::vector<Value> r, interp55::call(state, self.held[0], std::move(call_args)));
   std::vector<Value> out = match_result(b, r);
@@ -79,7 +80,10 @@ std::vector<Value> match_result(std::string_view b, const std::vector<Value>& re
 
 Results find_step(State& state, const Value& subject, const Value& pattern, const Value& find,
                   std::int64_t& position) {
-  const std::string b = bytes_of(subject);
+  // The subject's bytes are shared, never copied: an iterator takes a step
+  // per match over the same string.
+  const std::optional<LStr> bytes = subject.to_bytes();
+  const std::string_view b = bytes ? (*bytes)->view() : std::string_view();
   const auto len = static_cast<std::int64_t>(b.size());
   if (position > len + 1) return std::vector<Value>{Value()};
   RW_TRY_ASSIGN(std::vector<Value> r,

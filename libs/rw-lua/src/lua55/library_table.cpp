@@ -5,6 +5,7 @@
 #include "core/int128.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/lua55/library.hpp"
 
@@ -49,6 +50,7 @@ Results insert_impl(State& state, Args args, Native55&) {
   } else {
     return LuaError::runtime("wrong number of arguments to 'insert'");
   }
+  if (e >= pos) RW_TRY(state.charge_work(static_cast<std::uint64_t>(e - pos) + 1));
   for (std::int64_t k = e; k >= pos; --k) RW_TRY(tb_set(state, *t, key(k + 1), t->raw_get_int(k)));
   RW_TRY(tb_set(state, *t, key(pos), std::move(v)));
   return std::vector<Value>{};
@@ -66,6 +68,7 @@ Results remove_impl(State& state, Args args, Native55&) {
   }
   Value result = t->raw_get_int(pos);
   if (pos >= 1) RW_TRY(check_span(n - pos, "remove"));
+  if (pos >= 1 && n > pos) RW_TRY(state.charge_work(static_cast<std::uint64_t>(n - pos)));
   for (std::int64_t k = pos; k < n; ++k) RW_TRY(tb_set(state, *t, key(k), t->raw_get_int(k + 1)));
   if (pos >= 1 && pos <= n) RW_TRY(tb_set(state, *t, key(n), Value()));
   return std::vector<Value>{std::move(result)};
@@ -94,10 +97,9 @@ Results concat_impl(State& state, Args args, Native55&) {
         return LuaError::runtime(
             rw_core::cat("invalid value (at index ", k, ") in table for 'concat' (", v.type_name(), ")"));
       }
-      out += (*v.to_bytes())->view();
+      RW_TRY(stdlib::append_piece(state, out, (*v.to_bytes())->view()));
       if (k == j) break;
-      out += sep;
-      if (out.size() > state.memory_limit) RW_TRY(state.charge_alloc(out.size()));
+      RW_TRY(stdlib::append_piece(state, out, sep));
     }
   }
   RW_TRY(state.charge_alloc(out.size()));
@@ -137,6 +139,7 @@ Results move_impl(State& state, Args args, Native55&) {
     const I128 count = static_cast<I128>(e) - f;
     if (count > kMaxSpan) return LuaError::runtime("too many elements for 'move'");
     const auto n = static_cast<std::int64_t>(count);
+    RW_TRY(state.charge_work(static_cast<std::uint64_t>(n) + 1));
     // Destination keys wrap around like integer arithmetic.
     const auto dest = [&](std::int64_t d) {
       return key(static_cast<std::int64_t>(static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(d)));
@@ -158,6 +161,7 @@ Results sort_impl(State& state, Args args, Native55&) {
   const Value keep = args[0];
   RW_TRY_ASSIGN(const std::int64_t n, len_of(state, keep));
   RW_TRY(check_span(n, "sort"));
+  if (n > 0) RW_TRY(state.charge_work(2 * static_cast<std::uint64_t>(n)));
   std::vector<Value> list;
   if (n >= 1) list.reserve(static_cast<std::size_t>(n));
   for (std::int64_t k = 1; k <= n; ++k) list.push_back(t->raw_get_int(k));
@@ -184,6 +188,7 @@ LuaResult<std::vector<Value>> merge_sort(State& state, std::vector<Value> list, 
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < left.size() && j < right.size()) {
+    RW_TRY(state.charge_work(stdlib::comparison_work(right[j], left[i])));
     bool r_first = false;
     if (!comp.is_nil()) {
       RW_TRY_ASSIGN(std::vector<Value> r, interp55::call(state, comp, {right[j], left[i]}));

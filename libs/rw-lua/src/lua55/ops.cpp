@@ -5,6 +5,7 @@
 
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
+#include "rw/lua/classic/library.hpp"
 #include "rw/lua/classic/ops.hpp"
 #include "rw/lua/core/fdlibm.hpp"
 #include "rw/lua/core/num.hpp"
@@ -230,13 +231,7 @@ LuaResult<Value> binary_in(State& state, BinOp op, const Value& a, const Value& 
       if (!textual(a) || !textual(b)) return metabin(state, op, a, b, "attempt to concatenate a");
       const LStr l = *to_bytes_in(a, dialect);
       const LStr r = *to_bytes_in(b, dialect);
-      const std::size_t n = l->size() + r->size();
-      RW_TRY(state.charge_alloc(n));
-      std::string joined;
-      joined.reserve(n);
-      joined.append(l->view());
-      joined.append(r->view());
-      return Value::str(joined);
+      return stdlib::join_strings(state, l->view(), r->view());
     }
     case BinOp::Eq: {
       RW_TRY_ASSIGN(bool eq, equal(state, a, b));

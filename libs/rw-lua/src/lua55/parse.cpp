@@ -607,15 +607,13 @@ class P {
     } else {
       RW_TRY_ASSIGN(left, simple());
     }
-    // Each chained operator nests the tree one level deeper on the left, so
-    // it counts as a level until the expression ends.
-    const unsigned outer = depth_;
+    // Operators of one priority chain on the left without nesting the
+    // parse: only the operand counts as a level, while it is being read.
     for (;;) {
       auto info = binary_op(kind());
       if (!info || (!info->both_modes && mode_ != 2) || info->left <= limit) break;
       const std::uint32_t oline = line();
       bump();
-      RW_TRY(enter());
       RW_TRY_ASSIGN(Expr right, operand(info->right));
       Expr e = make(EK::Binary);
       e.op = static_cast<std::uint8_t>(info->op);
@@ -624,7 +622,6 @@ class P {
       e.b = boxed(std::move(right));
       left = std::move(e);
     }
-    depth_ = outer;
     return left;
   }
 
@@ -688,13 +685,8 @@ class P {
 
   R<Expr> suffixed() {
     RW_TRY_ASSIGN(Expr e, primary());
-    // Suffixes nest the tree like chained operators do.
-    const unsigned outer = depth_;
+    // A run of suffixes is read in a loop: it is not nesting.
     for (;;) {
-      if (kind() == Tok::Dot || kind() == Tok::LBracket || kind() == Tok::Colon || kind() == Tok::LParen ||
-          kind() == Tok::Str || kind() == Tok::LBrace) {
-        RW_TRY(enter());
-      }
       switch (kind()) {
         case Tok::Dot: {
           bump();
@@ -737,7 +729,7 @@ class P {
           e = std::move(x);
           break;
         }
-        default: depth_ = outer; return e;
+        default: return e;
       }
     }
   }

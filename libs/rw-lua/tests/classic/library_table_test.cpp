@@ -54,13 +54,38 @@ TEST(StdlibTable, TinsertAndTremove) {
       {"t = {10, 20, 30} r = tremove(t, 1)", "20 30 "},
       {"t = {10, 20, 30} r = tremove(t, 5)", "10 20 30 "},
       {"t = {10, 20, 30} r = tremove(t, '1')", "10 20 "},
-      {"t = {10, 20; n = 2} tinsert(t, 30)", "10 20 "},
+      // A list that keeps its border in a numeric n grows and shrinks with
+      // tinsert and tremove; any other n is left alone.
+      {"t = {10, 20; n = 2} tinsert(t, 30)", "10 20 30 "},
+      {"t = {n = 0} tinsert(t, 'a') tinsert(t, 'b') tinsert(t, 'c')", "a b c "},
+      {"t = {n = 0} tinsert(t, 'a') tinsert(t, 1, 'b')", "b a "},
+      {"t = {n = -4} tinsert(t, 'a')", "a "},
+      {"t = {10, 20, 30; n = 3} r = tremove(t) r = tremove(t)", "10 "},
+      {"t = {10, 20, 30; n = 3} r = tremove(t, 1)", "20 30 "},
+      {"t = {10, 20, 30; n = 3} r = tremove(t, 7)", "10 20 30 "},
+      {"t = {10; n = '1'} tinsert(t, 20)", "10 "},
   };
   for (const Row& r : rows) {
     LibState s;
     auto ran = s.run(with_list(r.code));
     ASSERT_TRUE(ran.ok()) << r.code << ": " << ran.error().message();
     EXPECT_EQ(s.eval("list(t)"), r.want) << r.code;
+  }
+  struct Fields {
+    std::string_view code;
+    std::string_view expr;
+    std::string_view want;
+  };
+  const Fields fields[] = {
+      {"t = {n = 0} tinsert(t, 'a') tinsert(t, 'b')", "getn(t), t.n", "2, 2"},
+      {"t = {n = 0} tinsert(t, 'a') r = tremove(t)", "getn(t), t.n, r", "0, 0, a"},
+      {"t = {10; n = '1'} tinsert(t, 20)", "t.n, t[2]", "1, 20"},
+      {"t = {10, 20} tinsert(t, 30) r = tremove(t, 1)", "t.n, getn(t)", "nil, 2"},
+  };
+  for (const Fields& f : fields) {
+    LibState s;
+    ASSERT_TRUE(s.run(f.code).ok()) << f.code;
+    EXPECT_EQ(s.eval(f.expr), f.want) << f.code;
   }
   expect_rows({
       {"tinsert({})", "error: bad argument #2 to `tinsert' (number expected, got no value)"},

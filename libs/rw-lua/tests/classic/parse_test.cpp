@@ -208,14 +208,34 @@ TEST(Parse, DeepNestingIsASyntaxError) {
   std::string blocks;
   for (int i = 0; i < 100000; ++i) blocks += "do ";
   EXPECT_NE(error_of(blocks).find("chunk has too many syntax levels"), std::string::npos);
-  std::string chain = "x = a";
-  for (int i = 0; i < 100000; ++i) chain += "+a";
-  EXPECT_NE(error_of(chain).find("chunk has too many syntax levels"), std::string::npos);
+  std::string powers = "x = a";
+  for (int i = 0; i < 300; ++i) powers += "^a";
+  EXPECT_NE(error_of(powers).find("chunk has too many syntax levels"), std::string::npos);
   std::string nots = "x = ";
   for (int i = 0; i < 100000; ++i) nots += "not ";
   EXPECT_NE(error_of(nots + "1").find("chunk has too many syntax levels"), std::string::npos);
   // Ordinary depths are fine.
   EXPECT_EQ(error_of("x = " + std::string(50, '(') + "1" + std::string(50, ')')), "<ok>");
+}
+
+// Chains of left-associative operators and runs of suffixes are read in a
+// loop: their length is not nesting.
+TEST(Parse, LongFlatChainsParse) {
+  std::string sum = "x = a";
+  std::string concat = "x = a";
+  std::string logic = "x = a";
+  std::string fields = "x = a";
+  std::string calls = "f";
+  for (int i = 0; i < 20000; ++i) {
+    sum += i % 2 ? "+a" : "*a";
+    concat += "..a";
+    logic += i % 2 ? " and a" : " or a";
+    fields += ".b";
+    calls += ":m()";
+  }
+  for (const std::string* text : {&sum, &concat, &logic, &fields, &calls}) {
+    EXPECT_EQ(error_of(*text), "<ok>") << text->substr(0, 12);
+  }
 }
 
 }  // namespace

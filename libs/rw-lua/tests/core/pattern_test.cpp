@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rw/lua/core/pattern.hpp"
+#include "rw/lua/vm.hpp"
 
 using namespace rw_lua;
 using pattern::Capture;
@@ -149,13 +150,41 @@ TEST(Pattern, MatcherIsReusable) {
   ASSERT_TRUE(elems.ok());
   pattern::Matcher m(*elems);
   std::vector<Capture> caps;
-  EXPECT_FALSE(m.match("x12", 0, caps));
-  EXPECT_EQ(m.match("x12", 1, caps), 3u);
+  EXPECT_FALSE(m.match("x12", 0, caps).value());
+  EXPECT_EQ(m.match("x12", 1, caps).value(), 3u);
   ASSERT_EQ(caps.size(), 1u);
   std::vector<std::size_t> opens;
   caps.clear();
   EXPECT_EQ(pattern::match_here_at(*elems, 0, "7", 0, opens, caps), 1u);
   EXPECT_TRUE(opens.empty());
+}
+
+// Backtracking takes exponential time; a matcher with a state charges its
+// moves to the step budget and stops when the budget is spent.
+TEST(Pattern, WorkIsChargedToTheStepBudget) {
+  std::string pat;
+  for (int i = 0; i < 18; ++i) pat += "a*";
+  pat += "b";
+  auto elems = pattern::compile(pat);
+  ASSERT_TRUE(elems.ok());
+  State state;
+  state.step_limit = 100;
+  pattern::Matcher m(*elems, &state);
+  std::vector<Capture> caps;
+  auto end = m.match(std::string(18, 'a'), 0, caps);
+  ASSERT_FALSE(end.ok());
+  EXPECT_EQ(end.error().kind(), LuaErrorKind::Memory);
+  EXPECT_EQ(end.error().message(), "step budget of 100 statements exhausted");
+  EXPECT_EQ(state.steps_used, 100u);
+
+  // Small attempts add up: each charges what it did.
+  state.steps_used = 0;
+  state.step_limit = UINT64_MAX;
+  auto digits = pattern::compile("%d+");
+  ASSERT_TRUE(digits.ok());
+  pattern::Matcher d(*digits, &state);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(d.match("12345678", 0, caps).value(), 8u);
+  EXPECT_GE(state.steps_used * vm::kWorkPerStep + state.work_units, 1000u * 9);
 }
 
 }  // namespace

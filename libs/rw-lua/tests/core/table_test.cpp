@@ -102,14 +102,20 @@ TEST(Table, RawNext) {
   auto second = t->raw_next(&first.key);
   EXPECT_EQ(second.key.str_ptr()->view(), "b");
 
-  // Clearing another key during a walk is safe; clearing the current key
-  // makes the next step from it fail.
+  // Clearing another key during a walk is safe, and so is clearing the
+  // current key: the walk goes on from where it was. A key the table never
+  // held is not found.
   set(*t, str("c"), Value());
   EXPECT_EQ(t->raw_next(&second.key).outcome, NextOutcome::End);
+  set(*t, str("a"), Value());
+  auto after_cleared = t->raw_next(&first.key);
+  ASSERT_EQ(after_cleared.outcome, NextOutcome::Pair);
+  EXPECT_EQ(after_cleared.key.str_ptr()->view(), "b");
   set(*t, str("b"), Value());
-  EXPECT_EQ(t->raw_next(&second.key).outcome, NextOutcome::KeyNotFound);
+  EXPECT_EQ(t->raw_next(&second.key).outcome, NextOutcome::End);
   Value absent = str("zzz");
   EXPECT_EQ(t->raw_next(&absent).outcome, NextOutcome::KeyNotFound);
+  set(*t, str("a"), num(1));
 
   // Keys added during a walk are visited.
   set(*t, str("d"), num(4));

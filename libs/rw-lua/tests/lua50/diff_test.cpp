@@ -11,7 +11,7 @@ namespace {
 TEST(Diff50, ProgramsPrintWhatTheReferencePrints) {
   if (!rw_lua::test_support::have_program("lua5.1")) GTEST_SKIP() << "lua5.1 is not installed";
   const auto dir = std::filesystem::path(RW_TEST_SOURCE_DIR) / "lua50" / "diff";
-  rw_lua::test_support::compare_with_reference("lua5.1", dir, 50, "TZ=UTC");
+  rw_lua::test_support::compare_with_reference("lua5.1", dir, "TZ=UTC");
 }
 
 }  // namespace

@@ -126,6 +126,10 @@ TEST_F(Lib50, GetnAndSetn) {
   EXPECT_EQ(run("local t = {1, 2}\nprint(table.setn(t, 5))\nprint(table.getn(t), t.n, unpack(t))\n"
                 "table.setn(t, ' 1 ')\nprint(table.getn(t), table.concat(t, ','))"),
             "\n5\t5\t1\t2\tnil\tnil\tnil\n1\t1\n");
+  // table.insert and table.remove move a numeric n with the list.
+  EXPECT_EQ(run("local list = {n = 0}\ntable.insert(list, 'x')\ntable.insert(list, 'y')\n"
+                "print(table.getn(list), list[1], list[2], list.n)\nprint(table.remove(list), table.getn(list))"),
+            "2\tx\ty\t2\ny\t1\n");
   // A new field n is one slot of the memory budget; a second setn adds none.
   Rc<Table> t = state.new_table();
   const std::uint64_t before = state.memory_used;

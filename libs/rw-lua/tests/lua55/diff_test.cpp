@@ -10,7 +10,7 @@ namespace {
 TEST(Diff55, ProgramsPrintWhatTheReferencePrints) {
   if (!rw_lua::test_support::have_program("lua5.4")) GTEST_SKIP() << "lua5.4 is not installed";
   const auto dir = std::filesystem::path(RW_TEST_SOURCE_DIR) / "lua55" / "diff";
-  rw_lua::test_support::compare_with_reference("lua5.4", dir, 150);
+  rw_lua::test_support::compare_with_reference("lua5.4", dir);
 }
 
 }  // namespace

@@ -240,23 +240,23 @@ TEST_F(Interp55, Budgets) {
   EXPECT_EQ(last->kind(), LuaErrorKind::Memory);
   state.step_limit = UINT64_MAX;
 
-  // Table slots, bindings, closures and string results are all charged.
+  // Table slots and string results are charged; bindings, frames and
+  // function values are not.
   const auto used = [&](const std::string& body) {
     state.memory_used = 0;
     EXPECT_EQ(run(body), "") << body;
     return state.memory_used;
   };
-  EXPECT_EQ(used("local t = {1, 2, 3}"), 3 * 48 + 48);
-  EXPECT_EQ(used("local f = function() end"), 48 + 48);
-  EXPECT_EQ(used("local s = 'ab' .. 'cde'"), 5u + 48);
-  EXPECT_EQ(used("local s = tostring(12345)"), 5u + 48);
+  EXPECT_EQ(used("local t = {1, 2, 3}"), 3u * 48);
+  EXPECT_EQ(used("local t = {}\nfor i = 1, 10 do t[i] = i; t[i] = -i end"), 10u * 48);
+  EXPECT_EQ(used("local f = function() end"), 0u);
+  EXPECT_EQ(used("for i = 1, 100 do local x = i; local function g(a, ...) return a end; g(x) end"), 0u);
+  EXPECT_EQ(used("local s = 'ab' .. 'cde'"), 5u);
+  EXPECT_EQ(used("local s = tostring(12345)"), 5u);
   state.memory_used = 0;
   state.memory_limit = 1000;
   EXPECT_EQ(run("local t = {}\nfor i = 1, 100 do t[i] = i end"), "error: memory budget of 1000 bytes exhausted");
   EXPECT_EQ(run("local s = string.rep and '' or ''\nlocal x = 'x'\nwhile true do x = x .. x end"),
-            "error: memory budget of 1000 bytes exhausted");
-  state.memory_used = 0;
-  EXPECT_EQ(run("local fs = {}\nwhile true do local f = function() end end"),
             "error: memory budget of 1000 bytes exhausted");
   state.memory_limit = UINT64_MAX;
 

@@ -83,13 +83,28 @@ TEST(Parse55, NestingLimitBoundary) {
   std::string nots = "return ";
   for (int i = 0; i < 300; ++i) nots += "not ";
   EXPECT_NE(parse_err(nots + "1").find("too many syntax levels"), std::string::npos);
-  // Long chains of operators and suffixes nest the tree as deeply.
+  // Right-associative operators nest: each operand holds the rest.
+  std::string concat = "return a";
+  for (int i = 0; i < 300; ++i) concat += " .. a";
+  EXPECT_NE(parse_err(concat).find("too many syntax levels"), std::string::npos);
+  std::string powers = "return a";
+  for (int i = 0; i < 300; ++i) powers += " ^ a";
+  EXPECT_NE(parse_err(powers).find("too many syntax levels"), std::string::npos);
+  // Left-associative operators and suffixes chain without nesting, in
+  // both dialects.
   std::string sum = "return 1";
-  for (int i = 0; i < 300; ++i) sum += " + 1";
-  EXPECT_NE(parse_err(sum).find("too many syntax levels"), std::string::npos);
   std::string dots = "return a";
-  for (int i = 0; i < 300; ++i) dots += ".b";
-  EXPECT_NE(parse_err(dots).find("too many syntax levels"), std::string::npos);
+  std::string mixed = "return a";
+  for (int i = 0; i < 10000; ++i) {
+    sum += " + 1";
+    dots += ".b";
+    mixed += i % 3 == 0 ? "[1]" : i % 3 == 1 ? ":m()" : "(2)";
+  }
+  for (const int mode : {1, 2}) {
+    for (const std::string* text : {&sum, &dots, &mixed}) {
+      EXPECT_EQ(parse_err(*text, mode), "(parsed)") << mode << " " << text->substr(0, 12);
+    }
+  }
   EXPECT_TRUE(parse55::parse55("t", "return 1 + 2 + 3 + a.b.c.d:e().f[1]", 2).ok());
 }
 

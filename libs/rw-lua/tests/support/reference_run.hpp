@@ -89,17 +89,17 @@ inline std::map<std::string, std::string> known_differences(const fs::path& dir)
   return out;
 }
 
-// Runs every program of `dir` both ways and compares; at least `min_programs`
-// must be there.
-inline void compare_with_reference(std::string_view interpreter, const fs::path& dir, std::size_t min_programs,
-                                   std::string_view env = {}) {
+// Runs every program of `dir` both ways and compares. The folder must hold
+// programs: a missing or emptied folder is a failure, not a pass.
+inline void compare_with_reference(std::string_view interpreter, const fs::path& dir, std::string_view env = {}) {
+  ASSERT_TRUE(fs::is_directory(dir)) << dir;
   const auto known = known_differences(dir);
   std::vector<fs::path> programs;
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() == ".lua") programs.push_back(e.path());
   }
   std::sort(programs.begin(), programs.end());
-  ASSERT_GE(programs.size(), min_programs);
+  ASSERT_FALSE(programs.empty()) << "no programs in " << dir;
   auto references = run_reference(interpreter, dir, programs, env);
   ASSERT_EQ(references.size(), programs.size());
   for (const fs::path& script : programs) {

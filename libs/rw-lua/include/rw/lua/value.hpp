@@ -96,6 +96,14 @@ Rc<T> make_rc(Args&&... args) {
 class LuaString : public RcBox {
  public:
   static Rc<LuaString> make(std::string_view bytes);
+  // A new string of `size` bytes written in place by `fill(char* bytes)`,
+  // so that a builder needs no buffer of its own.
+  template <class Fill>
+  static Rc<LuaString> build(std::size_t size, Fill&& fill) {
+    Rc<LuaString> s = allocate(size);
+    fill(const_cast<char*>(s->data()));
+    return s;
+  }
 
   std::size_t size() const noexcept { return len_; }
   const char* data() const noexcept { return reinterpret_cast<const char*>(this + 1); }
@@ -111,6 +119,7 @@ class LuaString : public RcBox {
 
  private:
   explicit LuaString(std::size_t len) : len_(len) {}
+  static Rc<LuaString> allocate(std::size_t size);
   friend void destroy(LuaString* s) noexcept;
   std::size_t len_;
   mutable std::uint64_t hash_ = 0;
@@ -376,8 +385,10 @@ class Table final : public Collectable {
   LuaResult<bool> raw_set_counted(const Value& key, Value value);
   LuaStatus raw_set(const Value& key, Value value);
 
-  // The live pair after `key` (nullptr or Nil: the first), the end, or
-  // key-not-found when `key` is not live.
+  // The live pair after `key` (nullptr or Nil: the first), or the end. A
+  // key cleared since it was stored continues from where it was, so a walk
+  // may clear the keys it visits; key-not-found only for a key the table
+  // does not know.
   Next raw_next(const Value* key) const;
 
   // Every live pair in slot order; a snapshot.
@@ -423,11 +434,13 @@ class Table final : public Collectable {
   std::int64_t lookup_bucket(const Key& k, std::uint32_t h) const;
   void index_insert(std::uint32_t h, std::uint32_t pos);
   void index_erase(std::size_t bucket);
-  void rebuild_index(std::size_t capacity);
+  static void rebuild_index(std::vector<Bucket>& buckets, std::size_t capacity);
   void hash_insert(const Key& k, std::uint32_t h, std::uint32_t pos);
   void hash_erase(const Key& k, std::size_t bucket);
   void pull_into_dense();
   void compact();
+  void remember_cleared(const Key& k, std::uint32_t pos);
+  std::int64_t find_cleared(const Key& k) const;
   void note_cleared_int(std::int64_t k);
   std::int64_t largest_int_key() const;
 
@@ -439,6 +452,11 @@ class Table final : public Collectable {
   std::vector<Bucket> buckets_;
   std::size_t hashed_ = 0;
   std::size_t hashed_ints_ = 0;  // hashed positive integer keys
+  // Cleared keys and the slots they had (slot position + 1), so that a walk
+  // can go on from a key it has just cleared. Emptied when the slots are
+  // squeezed.
+  std::vector<Bucket> cleared_;
+  std::size_t cleared_count_ = 0;
   std::size_t live_ = 0;
   std::int64_t tag_ = 0;
   Rc<Table> metatable_;

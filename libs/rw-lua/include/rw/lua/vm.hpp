@@ -31,6 +31,10 @@ struct CallStackFrame {
 
 // Nested Lua activations allowed at once, of every dialect.
 inline constexpr std::uint64_t kMaxCallDepth = 64;
+// Units of library work charged as one step: a unit is one element copied or
+// visited, one comparison, one byte scanned or one move of the pattern
+// matcher. It keeps a step of library work about as long as a statement.
+inline constexpr std::uint64_t kWorkPerStep = 32;
 // Nested calls through interp::call_value (natives included) allowed at once
 // by default; bounds the native stack.
 inline constexpr std::uint64_t kDefaultNativeDepthLimit = 200;
@@ -60,6 +64,7 @@ class State {
   std::uint64_t call_depth = 0;
   std::uint64_t step_limit = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t steps_used = 0;
+  std::uint64_t work_units = 0;  // library work not yet charged as a step
   std::uint64_t memory_limit = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t memory_used = 0;
   std::array<std::uint64_t, 64> opcode_counts{};
@@ -91,6 +96,10 @@ class State {
     }
     return step_exhausted(unit);
   }
+  // Charges library work whose length a script controls to the step budget:
+  // one step per kWorkPerStep units, the remainder kept for the next charge.
+  // When the steps do not fit, the budget is spent and the charge fails.
+  LuaStatus charge_work(std::uint64_t units);
   // Entry and exit of a Lua activation: fails at kMaxCallDepth.
   LuaStatus enter_call();
   void leave_call() {

@@ -1,4 +1,4 @@
--- 4.0 table traversal: keys in slot order; deleting the current key ends it.
+-- 4.0 table traversal: keys in slot order; deleting the current key goes on.
 local t = {10, 20, 30; x = "a", y = "b"}
 for k, v in t do print(k, v) end
 for k in t do print(k) end

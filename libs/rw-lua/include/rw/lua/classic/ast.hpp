@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "rw/lua/core/tree.hpp"
 #include "rw/lua/value.hpp"
 
 namespace rw_lua::ast {
@@ -71,7 +72,18 @@ struct Expr {
 
   BinOp binop() const { return static_cast<BinOp>(op); }
   UnOp unop() const { return static_cast<UnOp>(op); }
+
+  Expr();
+  Expr(Expr&&) noexcept;
+  Expr& operator=(Expr&&) noexcept;
+  ~Expr();
 };
+
+// Defined once Expr is complete.
+inline Expr::Expr() = default;
+inline Expr::Expr(Expr&&) noexcept = default;
+inline Expr& Expr::operator=(Expr&&) noexcept = default;
+inline Expr::~Expr() { tree::release_chain(a); }
 
 // One `if` or `elseif` clause.
 struct Clause {

@@ -56,6 +56,30 @@ inline constexpr std::int64_t kMaxListItems = std::int64_t{1} << 24;
 LuaStatus check_string_size(std::uint64_t bytes);
 LuaStatus check_list_size(std::int64_t items);
 
+// Appends text to the state's printed output, the string every "print" and
+// "write" builds until the host takes it; refused past the string limit.
+LuaStatus print_text(State& state, std::string_view text);
+
+// Adds the bytes of one printed value, read as UTF-8 text, to a line that
+// "print" builds for the output: refused, before it grows, when the output
+// with the line would pass the string limit.
+LuaStatus print_piece(const State& state, std::string& line, std::string_view bytes);
+
+// Appends `piece` to a string a library function builds piece by piece
+// ("concat"): refuses, before it grows, a result past the string limit or
+// past what the memory budget could still charge, and charges the copy to
+// the step budget. The caller charges the finished string's length.
+LuaStatus append_piece(State& state, std::string& out, std::string_view piece);
+
+// The work of comparing two values for a sort, in State::charge_work units:
+// one, and for two strings one more per 32 bytes they might share.
+std::uint64_t comparison_work(const Value& a, const Value& b);
+
+// `a` followed by `b` as a new string, the concatenation of every dialect:
+// the size is checked against the string limit and charged to the memory
+// budget before anything is allocated.
+LuaResult<Value> join_strings(State& state, std::string_view a, std::string_view b);
+
 // ---- argument checks: "bad argument #{i+1} to `{name}' (... expected, got ...)" ----
 
 LuaResult<double> num_arg(Args args, std::size_t i, std::string_view name);

@@ -7,12 +7,15 @@
 // position at a time:
 //
 //   auto pat = pattern::compile(bytes);          // or a Syntax error
-//   pattern::Matcher m(*pat);
+//   pattern::Matcher m(*pat, &state);
 //   std::vector<pattern::Capture> caps;
-//   if (auto end = m.match(subject, start, caps)) ...
+//   RW_TRY_ASSIGN(auto end, m.match(subject, start, caps));
+//   if (end) ...
 //
 // Matching backtracks on an explicit stack, so neither long subjects nor
-// long patterns deepen the native stack.
+// long patterns deepen the native stack. Backtracking can take exponential
+// time, so a matcher given a state charges its work to the state's step
+// budget (State::charge_work) and stops with the budget's error.
 #pragma once
 
 #include <array>
@@ -23,6 +26,10 @@
 #include <vector>
 
 #include "rw/lua/error.hpp"
+
+namespace rw_lua::vm {
+class State;
+}
 
 namespace rw_lua::pattern {
 
@@ -99,20 +106,23 @@ inline bool class_matches(const Class& cls, std::uint8_t b) noexcept { return cl
 void push_quant(std::vector<Pat>& out, const Class& cls, std::string_view pattern, std::size_t* pos);
 
 // Tries compiled patterns; keeps its working lists between attempts, so one
-// matcher serves a whole search.
+// matcher serves a whole search. With a state, its work is charged to the
+// state's step budget; without one it is not bounded.
 class Matcher {
  public:
-  explicit Matcher(const std::vector<Pat>& elems) : elems_(&elems) {}
+  explicit Matcher(const std::vector<Pat>& elems, vm::State* budget = nullptr) : elems_(&elems), budget_(budget) {}
 
   // Tries the pattern at `start`. On success returns the offset just past
   // the match and leaves the closed captures in `caps` (in the order they
-  // closed); on failure returns nothing.
-  std::optional<std::size_t> match(std::string_view subject, std::size_t start, std::vector<Capture>& caps);
+  // closed); on failure returns nothing. Fails only when the step budget is
+  // spent.
+  LuaResult<std::optional<std::size_t>> match(std::string_view subject, std::size_t start,
+                                              std::vector<Capture>& caps);
 
   // Continues from element `index` at `pos` with the given open-capture
   // stack (start positions) and capture list.
-  std::optional<std::size_t> match_from(std::size_t index, std::string_view subject, std::size_t pos,
-                                        std::vector<std::size_t>& opens, std::vector<Capture>& caps);
+  LuaResult<std::optional<std::size_t>> match_from(std::size_t index, std::string_view subject, std::size_t pos,
+                                                   std::vector<std::size_t>& opens, std::vector<Capture>& caps);
 
  private:
   struct Choice {
@@ -128,13 +138,27 @@ class Matcher {
     std::size_t pos;
   };
 
+  LuaResult<std::optional<std::size_t>> run(std::size_t index, std::string_view subject, std::size_t pos,
+                                            std::vector<std::size_t>& opens, std::vector<Capture>& caps);
+  // Adds work; charges it to the budget in batches, so that the inner loop
+  // only counts.
+  static constexpr std::size_t kWorkBatch = 1024;
+  LuaStatus work(std::size_t units) {
+    pending_ += units;
+    if (pending_ < kWorkBatch) return {};
+    return flush_work();
+  }
+  LuaStatus flush_work();
+
   const std::vector<Pat>* elems_;
+  vm::State* budget_;
+  std::size_t pending_ = 0;  // work not yet charged
   std::vector<std::size_t> opens_;
   std::vector<Choice> choices_;
   std::vector<Undo> trail_;
 };
 
-// One attempt at `start` with a fresh matcher.
+// One attempt at `start` with a fresh matcher that charges no budget.
 std::optional<std::size_t> match_at(const std::vector<Pat>& elems, std::string_view subject, std::size_t start,
                                     std::vector<Capture>& caps);
 

@@ -38,9 +38,8 @@ class Native final : public LuaFn {
   using Fn = std::function<LuaResult<std::vector<Value>>(State& state, std::span<const Value> args, Native& self)>;
   explicit Native(Fn fn, std::vector<Value> values = {}) : held(std::move(values)), fn_(std::move(fn)) {}
 
-  LuaResult<std::vector<Value>> call(State& state, std::span<const Value> args) override {
-    return fn_(state, args, *this);
-  }
+  // Forwards to the function; running out of host memory is a memory error.
+  LuaResult<std::vector<Value>> call(State& state, std::span<const Value> args) override;
   bool raw_values() const override { return true; }
   void each_ref(value::RefSink& sink) const override;
   void clear_refs() override;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "rw/lua/core/tree.hpp"
 #include "rw/lua/value.hpp"
 
 namespace rw_lua::ast55 {
@@ -46,6 +47,11 @@ struct Expr {
 
   BinOp binop() const { return static_cast<BinOp>(op); }
   UnOp unop() const { return static_cast<UnOp>(op); }
+
+  Expr();
+  Expr(Expr&&) noexcept;
+  Expr& operator=(Expr&&) noexcept;
+  ~Expr();
 };
 
 struct Field {
@@ -53,6 +59,12 @@ struct Field {
   Expr key;  // Keyed only
   Expr value;
 };
+
+// Defined once Field is complete.
+inline Expr::Expr() = default;
+inline Expr::Expr(Expr&&) noexcept = default;
+inline Expr& Expr::operator=(Expr&&) noexcept = default;
+inline Expr::~Expr() { tree::release_chain(a); }
 
 using Block = std::vector<Stat>;
 

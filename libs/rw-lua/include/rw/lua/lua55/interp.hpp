@@ -27,11 +27,10 @@ inline constexpr int kMode55 = 2;
 
 // Hops a chain of "__index", "__newindex" or "__call" values may take.
 inline constexpr int kMaxChain = 99;
-// What the memory budget charges for one table slot, one variable binding
-// and one function value.
+// What the memory budget charges for one table slot. Bindings, frames,
+// strings and function values are not charged: the used amount never falls,
+// so charging what plain computation makes and drops would end long runs.
 inline constexpr std::uint64_t kSlotBytes = 48;
-inline constexpr std::uint64_t kBindingBytes = 48;
-inline constexpr std::uint64_t kClosureBytes = 48;
 
 // ---- values ----
 
