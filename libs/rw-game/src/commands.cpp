@@ -8,6 +8,7 @@
 
 #include "orders_local.hpp"
 #include "rw/game/command_ops.hpp"
+#include "rw/game/heroes/points.hpp"
 #include "rw/game/world.hpp"
 
 namespace rw_game::commands {
@@ -214,15 +215,15 @@ Applied run(World& w, C& c) {
   } else if constexpr (std::is_same_v<C, UnequipAvatarItem>) {
     w_ops::unequip_avatar_item(w, c.player, c.slot, c.to);
   } else if constexpr (std::is_same_v<C, SpendStatPoint>) {
-    if (const auto stat = stat_number(c.stat)) w_ops::spend_stat_point(w, c.player, *stat);
+    if (const auto stat = stat_number(c.stat)) experience::spend_stat_point(w, c.player, *stat);
   } else if constexpr (std::is_same_v<C, SpendAbilityPoint>) {
-    w_ops::spend_ability_point(w, c.player, c.ability);
+    experience::spend_ability_point(w, c.player, c.ability);
   } else if constexpr (std::is_same_v<C, LowerStat>) {
-    if (const auto stat = stat_number(c.stat)) w_ops::lower_stat(w, c.player, *stat);
+    if (const auto stat = stat_number(c.stat)) experience::lower_stat(w, c.player, *stat);
   } else if constexpr (std::is_same_v<C, LowerAbility>) {
-    w_ops::lower_ability(w, c.player, c.ability);
+    experience::lower_ability(w, c.player, c.ability);
   } else if constexpr (std::is_same_v<C, SpendAbilityPointLearning>) {
-    w_ops::spend_ability_point_learning(w, c.player, c.major, c.minor);
+    experience::spend_ability_point_learning(w, c.player, c.major, c.minor);
   } else if constexpr (std::is_same_v<C, AutoSetPoints>) {
     w_ops::auto_set_points(w, c.player, c.mode);
   } else if constexpr (std::is_same_v<C, PlaceRune>) {
@@ -266,7 +267,7 @@ Applied run(World& w, C& c) {
   } else if constexpr (std::is_same_v<C, RevealLootScrollReplacement>) {
     w_ops::reveal_loot_scroll_replacement(w, c.source, c.player, c.a, c.b, c.c);
   } else if constexpr (std::is_same_v<C, SetLootPrompt>) {
-    w.loot.loot_prompt = c.on != 0;
+    w.loot.manual_loot = c.on != 0;
   } else if constexpr (std::is_same_v<C, SetFigureFlag>) {
     if (figure::Figure* f = w_ops::figure_mut(w, c.figure)) {
       f->flags = (c.on & 1u) != 0 ? f->flags | kTalking : f->flags & ~kTalking;

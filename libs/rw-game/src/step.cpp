@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "rw/game/direction.hpp"
-#include "rw/game/experience_ops.hpp"
+#include "rw/game/heroes/experience.hpp"
 #include "rw/game/probe.hpp"
 #include "rw/game/step_world.hpp"
 
@@ -149,7 +149,7 @@ void respawn_pass(World& w) {
       binds = it == w.bind_points.end() ? nullptr : &it->second;
     }
     if (binds != nullptr && !binds->empty() && binds->back().platform != w.platform) {
-      lose_death_penalty(w.xp, entry.player);
+      experience::lose_death_penalty(w.xp, entry.player);
       w.bind_returns.emplace_back(entry.player, binds->back());
     } else if (auto cell = respawn_player(w, entry.player)) {
       w.respawned.emplace_back(entry.player, *cell);

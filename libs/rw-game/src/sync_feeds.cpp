@@ -1,14 +1,10 @@
 // The feeds of the world's parts into the sync hasher: the walk grid, the
 // fog, the visibility filter, the handlers and the script events, and of the
-// strategy, loot, experience and hero states the fields that the simulation
-// already changes.
-#include <array>
-
-#include "rw/game/experience.hpp"
+// strategy and hero states the fields that the simulation already changes.
+// The loot and experience states feed themselves (src/heroes/).
 #include "rw/game/fog.hpp"
 #include "rw/game/handlers.hpp"
 #include "rw/game/heroes.hpp"
-#include "rw/game/loot.hpp"
 #include "rw/game/map.hpp"
 #include "rw/game/rts.hpp"
 #include "rw/game/script_events.hpp"
@@ -100,31 +96,6 @@ void handlers::script_hash(const Handlers& handlers, world::sync::SyncHasher& h)
 void rts::sync_hash(const RtsState& rts, world::sync::SyncHasher& h) {
   h.text(rts.stocks);
   h.text(rts.army_levels);
-}
-
-// The loot prompt (set by a player command: loot opens a window instead of
-// being taken whole) is fed only while it is on, as the quoted text
-// "loot_prompt", so a state with it off hashes as one without the flag. It
-// comes after the loot tables, which join as the loot passes land. The
-// events belong to the outputs section.
-void loot::sync_hash(const LootState& loot, world::sync::SyncHasher& h) {
-  if (loot.loot_prompt) h.text(std::string_view("loot_prompt"));
-}
-
-// The experience state feeds its maps as debug text after a flush each, the
-// abilities last; an ability entry prints as the list of its three numbers
-// ({5: [[3, 1, 4]]}). The events belong to the outputs section.
-void experience::sync_hash(const XpState& xp, world::sync::SyncHasher& h) {
-  h.flush();
-  rw_core::debug::Map<world::sync::SyncHasher> map(h);
-  for (const auto& [figure, entries] : xp.abilities) {
-    std::vector<std::array<std::uint8_t, 3>> lists;
-    lists.reserve(entries.size());
-    for (const auto& [ability, sub_kind, level] : entries) lists.push_back({ability, sub_kind, level});
-    map.entry(figure, lists);
-  }
-  map.finish();
-  h.flush();
 }
 
 // The hero state feeds its maps as debug text after a flush each; the map of

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "rw/game/experience_ops.hpp"
+#include "rw/game/heroes/experience.hpp"
 
 namespace rw_game::world {
 namespace {
@@ -113,11 +113,14 @@ std::uint32_t transfer_good(World& w, std::uint16_t player, std::uint8_t side, s
 bool has_skill(const World& w, std::uint16_t figure_id, std::int8_t ability, std::uint8_t sub_kind,
                std::uint8_t minimum) {
   if (ability == -1) return false;
-  auto it = w.xp.abilities.find(figure_id);
-  if (it == w.xp.abilities.end()) return false;
+  // Abilities belong to players: the figure has them only as its player's avatar.
+  const figure::Figure* f = figure(w, figure_id);
+  if (f == nullptr || experience::avatar_of(w, f->owner) != figure_id) return false;
+  const auto* entries = experience::abilities(w.xp, f->owner);
+  if (entries == nullptr) return false;
   const auto wanted = static_cast<std::uint8_t>(ability);
-  return std::any_of(it->second.begin(), it->second.end(), [&](const experience::AbilityTriple& t) {
-    return std::get<0>(t) == wanted && std::get<1>(t) == sub_kind && std::get<2>(t) >= minimum;
+  return std::any_of(entries->begin(), entries->end(), [&](const experience::AbilityEntry& e) {
+    return e[0] == wanted && e[1] == sub_kind && e[2] >= minimum;
   });
 }
 

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 
 #include "rw/game/arith.hpp"
 #include "rw/game/command_ops.hpp"
+#include "rw/game/heroes/experience.hpp"
+#include "rw/game/heroes/inventory.hpp"
+#include "rw/game/heroes/loot.hpp"
+#include "rw/game/heroes/points.hpp"
 #include "rw/game/map.hpp"
 #include "rw/game/tick_passes.hpp"
 #include "rw/game/step.hpp"
@@ -107,7 +112,7 @@ std::optional<std::size_t> count_draws(const rng::GameRng& before, const rng::Ga
 }
 
 world::World golden_world() {
-  return WorldBuilder({
+  world::World w = WorldBuilder({
                           "................",
                           "................",
                           "....####........",
@@ -130,7 +135,50 @@ world::World golden_world() {
       .figure(3, 8, 8, 0, 7)
       .figure(4, 1, 14, 0xFFFF, 2)
       .build();
+  // Figure 1 is player 1's avatar, with experience to gain and a bag to fill.
+  w.figures.at(1).job.kind = experience::kAvatarKind;
+  w.figures.at(1).stats[figure::kStrength].base = 30;
+  auto levels = std::make_shared<experience::XpCatalog>();
+  for (std::uint32_t l = 1; l <= 20; ++l) {
+    levels->levels[static_cast<std::uint8_t>(l)] = 50 * l * (l - 1);
+    levels->base_stat_max[static_cast<std::uint8_t>(l)] = static_cast<std::uint8_t>(30 + 2 * l);
+  }
+  w.xp.catalog = levels;
+  auto drops = std::make_shared<loot::LootCatalog>();
+  drops->infos[100] = {1, 0, 1, 0};  // stacks, page 1
+  drops->infos[101] = {2, 0, 4, 0};  // page 16
+  drops->infos[102] = {4, 0, 0, 0};  // page 8
+  drops->unit_slots[40] = {{100, 60, 101, 30, 102, 1}, {101, 10, 0, 0, 0, 2}};
+  w.loot.catalog = drops;
+  return w;
 }
+
+namespace {
+
+// The avatar earns experience and spends its stat points; a kill's drop and
+// coins go into its player's bag and purse, rolled from the loot generator.
+// Without catalogues (other worlds the step drives) nothing of this happens.
+void golden_hero_step(world::World& w) {
+  w.xp.events.clear();
+  w.loot.events.clear();
+  if (w.tick % 4 == 0) experience::award_xp(w, 1, static_cast<std::uint32_t>(40 + w.tick % 9));
+  if (w.tick % 10 == 0) experience::spend_stat_point(w, 1, figure::kStrength);
+  if (w.tick % 50 == 0) experience::lose_death_penalty(w.xp, 1);
+  if (w.tick % 6 != 0 || !w.loot.catalog) return;
+  const loot::LootCatalog& drops = *w.loot.catalog;
+  const loot::Inventory* held = loot::inventory(w.loot, 1);
+  loot::Inventory bag = held != nullptr ? *held : loot::Inventory{};
+  for (const std::uint16_t item : loot::roll_drop(loot::unit_slots(drops, 40), drops, w.loot.rng, w.rules.max_drop_items)) {
+    const loot::ItemInfo info = loot::item(drops, item).value_or(loot::ItemInfo{});
+    loot::add_on_page(bag, item, 1, (info.flags & 1) != 0, loot::page(info), &drops);
+  }
+  loot::set_inventory(w.loot, 1, std::move(bag));
+  const std::uint32_t coins = loot::roll_coins(50, 20, w.loot.rng);
+  loot::set_copper(w.loot, 1, arith::saturating_add(loot::copper(w.loot, 1), coins));
+  w.loot.events.push_back(loot::loot_event::Coins{1, coins});
+}
+
+}  // namespace
 
 // Until the world has its tick, the scenario exercises what this library
 // already holds: the random source, the combat rolls, integer arithmetic on
@@ -155,6 +203,7 @@ void golden_step(world::World& w) {
   if (w.tick % 7 == 0) w.respawn_heartbeats.push_back(static_cast<std::uint16_t>(w.tick % 3));
   if (w.tick % 5 == 0) w.chase_origins[static_cast<std::uint16_t>(w.tick % 11)] = {static_cast<std::uint16_t>(w.tick), 1};
   w.routes[1].push_back(static_cast<std::uint32_t>(arith::floor_div<std::int64_t>(-static_cast<std::int64_t>(w.tick), 3)));
+  golden_hero_step(w);
 }
 
 std::string golden_sequence(std::uint64_t ticks) {

@@ -11,6 +11,7 @@
 #include "rw/core/debug.hpp"
 #include "rw/game/command_ops.hpp"
 #include "rw/game/commands.hpp"
+#include "rw/game/heroes/points.hpp"
 #include "rw/game/step.hpp"
 #include "rw/game/sync.hpp"
 #include "rw/game/testkit/testkit.hpp"
@@ -33,8 +34,32 @@ constexpr std::uint16_t kOwner = 1;
 constexpr std::uint16_t kForeign = 2;
 constexpr Issuer kOwnerSeat{kOwner, false};
 
-// Figures 1 and 2 are player 1's; 3 is player 2's; 4 is player 1's pet; 5 is
-// player 1's and held in place; 6 is held in place and dead.
+// Player 1's avatar (figure 1) stands at level 1 with 3 stat and 3 ability
+// points, base values of 30, and the abilities (3, 0, 2) and (3, 4, 1) in a
+// list of 15 places.
+void give_progress(World& w) {
+  namespace xp = rw_game::experience;
+  auto catalog = std::make_shared<xp::XpCatalog>();
+  catalog->levels = {{1, 0}, {2, 100}};
+  catalog->base_stat_max[1] = 40;
+  catalog->ability_max[1] = 5;
+  for (std::uint8_t level = 1; level <= 5; ++level) {
+    catalog->conditions[{3, level}] = {};
+    catalog->conditions[{6, level}] = {};
+  }
+  w.xp.catalog = catalog;
+  w.xp.heroes[kOwner] = {1, 0, 3, 3};
+  std::vector<xp::AbilityEntry> list(15, xp::kFreeAbility);
+  list[0] = {3, 0, 2};
+  list[14] = {3, 4, 1};
+  w.xp.abilities[kOwner] = list;
+  Figure& avatar = *world::figure_mut(w, 1);
+  avatar.race = 0;  // unit 0 and faction 0: a player character
+  for (auto& stat : avatar.stats) stat.base = 30;
+}
+
+// Figures 1 and 2 are player 1's (1 its avatar); 3 is player 2's; 4 is player
+// 1's pet; 5 is player 1's and held in place; 6 is held in place and dead.
 World command_world() {
   Figure pet;
   pet.cell = {6, 6};
@@ -47,15 +72,17 @@ World command_world() {
   Figure held_dead = held;
   held_dead.cell = {6, 2};
   held_dead.flags |= rw_game::figure::flag::kDead;
-  return rw_game::testkit::WorldBuilder({"........", "........", "........", "........", "........", "........",
-                                         "........", "........"})
-      .figure(1, 1, 1, kOwner)
-      .figure(2, 2, 1, kOwner)
-      .figure(3, 5, 5, kForeign)
-      .figure(4, pet)
-      .figure(5, held)
-      .figure(6, held_dead)
-      .build();
+  World w = rw_game::testkit::WorldBuilder({"........", "........", "........", "........", "........", "........",
+                                            "........", "........"})
+                .figure(1, 1, 1, kOwner)
+                .figure(2, 2, 1, kOwner)
+                .figure(3, 5, 5, kForeign)
+                .figure(4, pet)
+                .figure(5, held)
+                .figure(6, held_dead)
+                .build();
+  give_progress(w);
+  return w;
 }
 
 std::string text(const commands::Applied& a) { return rw_core::debug::to_debug(a); }
@@ -76,6 +103,16 @@ struct Case {
 };
 
 commands::Applied accepted(bool ok) { return commands::applied::Accepted{ok}; }
+
+namespace xp_ops = rw_game::experience;
+
+// A point operation made directly; its command answers nothing.
+Direct points(void (*op)(World&)) {
+  return [op](World& w) -> commands::Applied {
+    op(w);
+    return commands::applied::None{};
+  };
+}
 
 std::vector<Case> all_kinds() {
   const Cell c{3, 4};
@@ -145,11 +182,13 @@ std::vector<Case> all_kinds() {
       {cmd::UnequipCharacter{1, 4}, {"unequip_character(1, 4)"}, "Equip(0)"},
       {cmd::EquipAvatarItem{1, 500, 6, 1}, {"equip_avatar_item(1, 500, 6, 1)"}, "None"},
       {cmd::UnequipAvatarItem{1, 6, 30}, {"unequip_avatar_item(1, 6, 30)"}, "None"},
-      {cmd::SpendStatPoint{1, 0}, {"spend_stat_point(1, 8)"}, "None"},
-      {cmd::SpendAbilityPoint{1, 14}, {"spend_ability_point(1, 14)"}, "None"},
-      {cmd::LowerStat{1, 6}, {"lower_stat(1, 2)"}, "None"},
-      {cmd::LowerAbility{1, 14}, {"lower_ability(1, 14)"}, "None"},
-      {cmd::SpendAbilityPointLearning{1, 3, 4}, {"spend_ability_point_learning(1, 3, 4)"}, "None"},
+      {cmd::SpendStatPoint{1, 0}, {}, "", false, points([](World& w) { xp_ops::spend_stat_point(w, 1, 8); })},
+      {cmd::SpendAbilityPoint{1, 14}, {}, "", false,
+       points([](World& w) { xp_ops::spend_ability_point(w, 1, 14); })},
+      {cmd::LowerStat{1, 6}, {}, "", false, points([](World& w) { xp_ops::lower_stat(w, 1, 2); })},
+      {cmd::LowerAbility{1, 14}, {}, "", false, points([](World& w) { xp_ops::lower_ability(w, 1, 14); })},
+      {cmd::SpendAbilityPointLearning{1, 6, 0}, {}, "", false,
+       points([](World& w) { xp_ops::spend_ability_point_learning(w, 1, 6, 0); })},
       {cmd::AutoSetPoints{1, 2}, {"auto_set_points(1, 2)"}, "None"},
       {cmd::PlaceRune{1, 600, 1, 4}, {"place_rune(1, 600, 1, 4)"}, "Rune(0)"},
       {cmd::TakeRune{1, 1, 4}, {"take_rune(1, 1, 4)"}, "Rune(0)"},
@@ -340,11 +379,11 @@ TEST(Commands, SettingsKindsSetTheWorldSwitches) {
   EXPECT_EQ(w.auto_attack, (world::AutoAttack{2, 1}));
   EXPECT_TRUE(w.avatar_chase);
   EXPECT_FALSE(w.chase_anchor);
-  EXPECT_TRUE(w.loot.loot_prompt);
+  EXPECT_TRUE(w.loot.manual_loot);
   commands::apply(w, cmd::SetOrderStagger{0}, kOwnerSeat);
   commands::apply(w, cmd::SetAvatarChase{0}, kOwnerSeat);
   commands::apply(w, cmd::SetLootPrompt{0}, kOwnerSeat);
-  EXPECT_FALSE(w.order_stagger || w.avatar_chase || w.loot.loot_prompt);
+  EXPECT_FALSE(w.order_stagger || w.avatar_chase || w.loot.manual_loot);
 }
 
 TEST(Commands, FigureFieldKindsChangeTheFigure) {
@@ -372,11 +411,44 @@ TEST(Commands, StatNumbers) {
   for (std::uint8_t s = 0; s < 7; ++s) EXPECT_EQ(commands::stat_number(s), want[s]);
   EXPECT_EQ(commands::stat_number(7), std::nullopt);
   World w = command_world();
-  CallLog log;
+  const auto before = world::sync::sync_report(w);
   EXPECT_EQ(text(commands::apply(w, cmd::SpendStatPoint{1, 7}, kOwnerSeat)), "None");
   EXPECT_EQ(text(commands::apply(w, cmd::LowerStat{1, 200}, kOwnerSeat)), "None");
-  commands::apply(w, cmd::LowerStat{1, 3}, kOwnerSeat);
-  EXPECT_EQ(log.calls, std::vector<std::string>{"lower_stat(1, 1)"});
+  EXPECT_EQ(world::sync::sync_report(w), before);
+  commands::apply(w, cmd::LowerStat{1, 3}, kOwnerSeat);  // Agility
+  EXPECT_EQ(world::figure(w, 1)->stats[rw_game::figure::kAgility].base, 29);
+}
+
+TEST(Commands, PointKindsOfTheOwnerChangeTheAvatarsPoints) {
+  namespace xp = rw_game::experience;
+  World w = command_world();
+  const auto progress = [&] { return w.xp.heroes.at(kOwner); };
+  const auto base = [&](std::uint8_t slot) { return world::figure(w, 1)->stats[slot].base; };
+  commands::apply(w, cmd::SpendStatPoint{1, 0}, kOwnerSeat);  // Strength
+  EXPECT_EQ(base(rw_game::figure::kStrength), 31);
+  EXPECT_EQ(progress().stat_points, 2);
+  commands::apply(w, cmd::LowerStat{1, 6}, kOwnerSeat);  // Charisma
+  EXPECT_EQ(base(rw_game::figure::kCharisma), 29);
+  EXPECT_EQ(progress().stat_points, 3);
+  commands::apply(w, cmd::SpendAbilityPoint{1, 0}, kOwnerSeat);
+  EXPECT_EQ(w.xp.abilities.at(kOwner)[0], (xp::AbilityEntry{3, 0, 3}));
+  EXPECT_EQ(progress().ability_points, 2);
+  commands::apply(w, cmd::SpendAbilityPointLearning{1, 6, 0}, kOwnerSeat);
+  EXPECT_EQ(w.xp.abilities.at(kOwner)[1], (xp::AbilityEntry{6, 0, 1}));
+  EXPECT_EQ(progress().ability_points, 1);
+  commands::apply(w, cmd::LowerAbility{1, 14}, kOwnerSeat);  // (3, 4, 1) frees its place
+  EXPECT_EQ(w.xp.abilities.at(kOwner)[14], xp::kFreeAbility);
+  EXPECT_EQ(progress().ability_points, 2);
+  // The same kinds from the foreign seat change nothing.
+  const auto before = world::sync::sync_report(w);
+  const Issuer foreign{kForeign, false};
+  commands::apply(w, cmd::SpendStatPoint{1, 0}, foreign);
+  commands::apply(w, cmd::LowerStat{1, 0}, foreign);
+  commands::apply(w, cmd::SpendAbilityPoint{1, 0}, foreign);
+  commands::apply(w, cmd::LowerAbility{1, 0}, foreign);
+  commands::apply(w, cmd::SpendAbilityPointLearning{1, 7, 0}, foreign);
+  EXPECT_EQ(world::sync::sync_report(w), before);
+  EXPECT_EQ(base(rw_game::figure::kStrength), 31);
 }
 
 TEST(Commands, PlaceRuneAsksForTheFirstFreePlace) {

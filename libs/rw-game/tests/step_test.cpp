@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -197,15 +198,20 @@ TEST(Step, RespawnHeartbeatsAndRequests) {
   w.pending_respawns = {{1, 1200, false}, {2, 1300, false}, {1, 1100, true}, {4, 900, true}, {5, 1000, true}};
   w.avatar_bind_points = {{3, 1, 1}, {7, 4, 4}};  // the last stone is on platform 7
   w.bind_points[4] = {{3, 2, 2}};                 // same platform: respawn
+  auto levels = std::make_shared<rw_game::experience::XpCatalog>();
+  levels->levels = {{1, 0}, {2, 2000}};
+  w.xp.catalog = levels;
+  w.xp.heroes[1] = {2, 2500, 0, 0};
   CallLog log;
   world::respawn_pass(w);
+  EXPECT_EQ(w.xp.heroes[1].xp, 2400u);  // the death penalty of a return to another platform's stone
   using rw_game::campaign::PendingRespawn;
   EXPECT_EQ(w.pending_respawns, (std::vector<PendingRespawn>{{1, 1400, false}, {2, 1300, false}}));
   EXPECT_EQ(w.respawn_heartbeats, (std::vector<std::uint16_t>{1}));
   ASSERT_EQ(w.bind_returns.size(), 1u);
   EXPECT_EQ(w.bind_returns[0].first, 1);
   EXPECT_EQ(w.bind_returns[0].second, (rw_game::campaign::BindPoint{7, 4, 4}));
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"lose_death_penalty(1)", "respawn_player(4)", "respawn_player(5)"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"respawn_player(4)", "respawn_player(5)"}));
 
   // Heartbeats every 200 ticks until the request.
   std::vector<std::uint64_t> beats;
@@ -225,7 +231,7 @@ void raise_events(World& w) {
   w.bind_returns.push_back({1, {7, 4, 4}});
   w.map_change = rw_game::campaign::MapChange{4, 1};
   w.heroes.events.push_back({4, 0, 1, 2});
-  w.xp.events.push_back({2, 30});
+  w.xp.events.push_back(rw_game::experience::xp_event::Gained{2, 30});
   w.loot.events.push_back(rw_game::loot::loot_event::Dropped{3, {40, 41}});
   w.trade.events.push_back({5, 1, 40});
   w.rts.events.push_back(rw_game::rts::rts_event::UpgradeDone{1, 2, 3});

@@ -201,7 +201,7 @@ TEST(SyncReport, EveryCoveredFieldMovesItsSection) {
       {"army levels", "rts", [](World& w) { w.rts.army_levels[{1, 0}] = 2; }},
       {"player_clans", "players", [](World& w) { w.player_clans[1] = 2; }},
       {"battle_rules", "players", [](World& w) { w.battle_rules = rw_game::battle::BattleRules{}; }},
-      {"player_stats", "players", [](World& w) { w.player_stats.building_attacker[1] = 2; }},
+      {"player_stats", "players", [](World& w) { w.player_stats.building_attacker = 2; }},
       {"claimed_monuments", "players", [](World& w) { w.claimed_monuments.push_back({1, {2, 2}}); }},
       {"spell_table", "spells", [](World& w) { w.handlers.spell_table.max_used = 3; }},
       {"spellbooks", "spells", [](World& w) { w.handlers.spellbooks[1] = {7}; }},
@@ -292,7 +292,11 @@ TEST(SyncReport, FeedsOfTheStrategyLootExperienceAndHeroStates) {
   World w = small_world();
   rw_game::world::transfer_good(w, 2, 1, 3, 7, true);
   w.rts.army_levels[{2, 1}] = 4;
-  w.loot.loot_prompt = true;
+  w.loot.manual_loot = true;
+  w.loot.inventories[1].entries.push_back({0, 120, 1, 1});
+  w.loot.chest_items[4] = {};
+  w.xp.heroes[1] = {2, 150, 5, 2};
+  w.xp.kills[{1, 40}] = 3;
   w.xp.abilities[5] = {{3, 1, 4}, {255, 255, 255}};
   w.heroes.heroes[{2, 1}] = 6;
   const auto report = wsync::sync_report(w);
@@ -304,8 +308,13 @@ TEST(SyncReport, FeedsOfTheStrategyLootExperienceAndHeroStates) {
   EXPECT_EQ(report.sections[4], text_hash("rts", {"Stocks { players: {2: Stock { amounts: [" + row(-1, 0) + ", " +
                                                       row(3, 7) + "] }} }",
                                                   "{(2, 1): 4}"}));
-  EXPECT_EQ(report.sections[9], text_hash("loot", {"\"loot_prompt\""}));
-  EXPECT_EQ(report.sections[11], text_hash("xp", {"{5: [[3, 1, 4], [255, 255, 255]]}"}));
+  EXPECT_EQ(report.sections[9],
+            text_hash("loot", {"GameRng { a: 0, b: 1000, c: 2000 }", "[]", "{}", "{4: []}", "{}",
+                               "{1: Inventory { entries: [InventoryEntry { slot: 0, item: 120, count: 1, page: 1 }] }}",
+                               "{}", "[]", "\"loot_prompt\""}));
+  EXPECT_EQ(report.sections[11],
+            text_hash("xp", {"{1: HeroProgress { level: 2, xp: 150, stat_points: 5, ability_points: 2 }}",
+                             "{(1, 40): 3}", "{5: [[3, 1, 4], [255, 255, 255]]}"}));
   EXPECT_EQ(report.sections[12], text_hash("heroes", {"{(2, 1): 6}"}));
 }
 

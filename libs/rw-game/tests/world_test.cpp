@@ -81,11 +81,18 @@ TEST(World, StocksTransferAndSkills) {
   EXPECT_EQ(world::stock_amount(w, 9, 2, 0), 0u);
   EXPECT_FALSE(w.rts.stocks.players.contains(9));
 
-  w.xp.abilities[5] = {{0xFF, 1, 9}, {3, 1, 4}};
+  // Abilities belong to players; a figure has them as its player's avatar.
+  w.figures[5] = figure_of(2, 0);  // player 2's avatar by its shape
+  w.figures[6] = figure_of(2, 0);  // a later character of player 2: not the avatar
+  w.xp.abilities[2] = {{0xFF, 1, 9}, {3, 1, 4}};
   EXPECT_FALSE(world::has_skill(w, 5, -1, 1, 0));
   EXPECT_TRUE(world::has_skill(w, 5, 3, 1, 4));
   EXPECT_FALSE(world::has_skill(w, 5, 3, 1, 5));
   EXPECT_FALSE(world::has_skill(w, 5, 3, 2, 0));
+  EXPECT_FALSE(world::has_skill(w, 6, 3, 1, 4));
+  EXPECT_FALSE(world::has_skill(w, 7, 3, 1, 4));  // no such figure
+  w.xp.abilities.erase(2);
+  EXPECT_FALSE(world::has_skill(w, 5, 3, 1, 0));  // an avatar without the skill
 }
 
 TEST(World, SettersAndFigures) {

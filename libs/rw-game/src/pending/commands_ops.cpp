@@ -116,11 +116,6 @@ std::uint32_t equip_character(World&, std::uint16_t player, std::uint16_t charac
 std::uint32_t unequip_character(World&, std::uint16_t player, std::uint8_t slot) { return call<std::uint32_t>("unequip_character", 0, player, slot); }
 void equip_avatar_item(World&, std::uint16_t player, std::uint16_t item, std::uint16_t slot, std::uint8_t option) { note("equip_avatar_item", player, item, slot, option); }
 void unequip_avatar_item(World&, std::uint16_t player, std::uint16_t slot, std::uint16_t to) { note("unequip_avatar_item", player, slot, to); }
-void spend_stat_point(World&, std::uint16_t player, std::uint8_t stat) { note("spend_stat_point", player, stat); }
-void lower_stat(World&, std::uint16_t player, std::uint8_t stat) { note("lower_stat", player, stat); }
-void spend_ability_point(World&, std::uint16_t player, std::uint16_t ability) { note("spend_ability_point", player, ability); }
-void lower_ability(World&, std::uint16_t player, std::uint16_t ability) { note("lower_ability", player, ability); }
-void spend_ability_point_learning(World&, std::uint16_t player, std::uint8_t major, std::uint8_t minor) { note("spend_ability_point_learning", player, major, minor); }
 void auto_set_points(World&, std::uint16_t player, std::uint8_t mode) { note("auto_set_points", player, mode); }
 std::optional<std::pair<std::uint8_t, std::uint8_t>> first_rune_place(World&, std::uint16_t player, std::uint16_t rune) {
   call("first_rune_place", 0, player, rune);

@@ -48,11 +48,6 @@ std::optional<Cell> respawn_player(World&, std::uint16_t player) {
   return std::nullopt;
 }
 
-// PENDING(HERO)
-void lose_death_penalty(experience::XpState&, std::uint16_t player) {
-  note(rw_core::cat("lose_death_penalty(", player, ")"));
-}
-
 // PENDING(FIG)
 void dispatch_routine(World&, std::uint16_t figure) { note(rw_core::cat("dispatch_routine(", figure, ")")); }
 

@@ -5,6 +5,7 @@
 
 #include "rw/data/database.hpp"
 #include "rw/game/rng.hpp"
+#include "util/lookup.hpp"
 #include "util/records.hpp"
 
 namespace rw_game::scrolls {
@@ -19,13 +20,6 @@ constexpr std::uint8_t kGenericScroll = 11;
 // About 30.7 percent of the unscaled outputs lie above: those rolls ask for
 // any school.
 constexpr std::uint16_t kAnySchoolAbove = 45420;
-
-template <class M>
-std::optional<typename M::mapped_type> lookup(const M& map, typename M::key_type key) {
-  auto it = map.find(key);
-  if (it == map.end()) return std::nullopt;
-  return it->second;
-}
 
 }  // namespace
 
@@ -74,12 +68,12 @@ ScrollData ScrollData::from_database(const rw_data::Database& db) {
     const auto need = needs.find(*item);
     if (*type == kConcreteScroll) {
       out.requirements[*item] = need == needs.end() ? std::vector<SkillReq>{} : need->second;
-      std::optional<std::uint16_t> spell = lookup(effect_spells, *item);
-      if (!spell || *spell == 0) spell = lookup(item_spells, *item);
+      std::optional<std::uint16_t> spell = util::find(effect_spells, *item);
+      if (!spell || *spell == 0) spell = util::find(item_spells, *item);
       if (!spell) return;
-      const auto line = lookup(spell_lines, *spell);
+      const auto line = util::find(spell_lines, *spell);
       if (!line) return;
-      if (const auto available = lookup(line_availability, *line)) out.availability[*item] = *available;
+      if (const auto available = util::find(line_availability, *line)) out.availability[*item] = *available;
     } else if (*type == kGenericScroll) {
       out.levels[*item] = need != needs.end() && need->second.size() == 1 ? need->second.front().level : 0;
     }

@@ -81,8 +81,8 @@ std::uint8_t activate_upgrade(World& w, std::uint16_t player, std::uint16_t upgr
 void learn_plan(World& w, std::uint16_t player, std::uint16_t plan);
 bool destroy_own_building(World& w, std::uint16_t player, std::uint16_t building);
 
-// Heroes, portals, respawns, equipment, points, runes, inventory, loot and
-// trade. PENDING(HERO)
+// Heroes, portals, respawns, equipment, automatic points, runes, inventory,
+// loot and trade. PENDING(HERO)
 bool order_use_portal(World& w, std::uint16_t figure, std::uint64_t portal);
 void order_loot(World& w, std::uint16_t figure, std::uint16_t source);
 void loot_now(World& w, std::uint16_t figure, std::uint16_t source);
@@ -97,11 +97,6 @@ std::uint32_t equip_character(World& w, std::uint16_t player, std::uint16_t char
 std::uint32_t unequip_character(World& w, std::uint16_t player, std::uint8_t slot);
 void equip_avatar_item(World& w, std::uint16_t player, std::uint16_t item, std::uint16_t slot, std::uint8_t option);
 void unequip_avatar_item(World& w, std::uint16_t player, std::uint16_t slot, std::uint16_t to);
-void spend_stat_point(World& w, std::uint16_t player, std::uint8_t stat);
-void lower_stat(World& w, std::uint16_t player, std::uint8_t stat);
-void spend_ability_point(World& w, std::uint16_t player, std::uint16_t ability);
-void lower_ability(World& w, std::uint16_t player, std::uint16_t ability);
-void spend_ability_point_learning(World& w, std::uint16_t player, std::uint8_t major, std::uint8_t minor);
 void auto_set_points(World& w, std::uint16_t player, std::uint8_t mode);
 // (place, slot)
 std::optional<std::pair<std::uint8_t, std::uint8_t>> first_rune_place(World& w, std::uint16_t player,

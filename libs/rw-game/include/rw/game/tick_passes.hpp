@@ -11,10 +11,6 @@
 
 #include "rw/view/vocab.hpp"
 
-namespace rw_game::experience {
-struct XpState;
-}
-
 namespace rw_game::world {
 
 struct World;
@@ -43,7 +39,6 @@ void loot_step(World& w);                                                       
 
 // Operations the respawn pass and the idle handler call.
 std::optional<Cell> respawn_player(World& w, std::uint16_t player);                // heroes
-void lose_death_penalty(experience::XpState& xp, std::uint16_t player);             // experience
 void dispatch_routine(World& w, std::uint16_t figure);                             // figures
 void follow_master(World& w, std::uint16_t figure);                                // figure step
 std::uint16_t daylight(const World& w);                                            // sight: 0 night .. 256 day
