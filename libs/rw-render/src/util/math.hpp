@@ -1,10 +1,15 @@
-// Float helpers shared by the renderer's CPU models: clamps that never hit
-// undefined behaviour, the smoothstep curve, angle wrapping and saturating
-// floor-to-integer conversions.
+// Number helpers shared by the whole renderer: clamps that never hit
+// undefined behaviour, the smoothstep curve, angle wrapping, the one
+// saturating float-to-integer conversion and saturating or checked integer
+// arithmetic.
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace rw_render::util {
 
@@ -30,21 +35,38 @@ inline float wrap_degrees(float x) {
   return a < 360.0f ? a : 0.0f;
 }
 
-// floor(x) as an integer: NaN gives 0, values beyond the type's range give
-// its nearest end (never a raw out-of-range conversion).
-inline std::int32_t floor_i32(float x) {
+// x as an integer the way every float-to-integer conversion of the renderer
+// goes: truncated toward zero, NaN gives 0 and values beyond the type's range
+// give its nearest end (a plain cast is undefined out of range).
+template <std::integral I, std::floating_point F>
+I saturate_cast(F x) {
   if (std::isnan(x)) return 0;
-  const float f = std::floor(x);
-  if (f >= 2147483648.0f) return INT32_MAX;
-  if (f < -2147483648.0f) return INT32_MIN;
-  return static_cast<std::int32_t>(f);
+  // 2^digits is the first value past the largest one; a power of two is
+  // exact in every floating type.
+  const F past = std::ldexp(F(1), std::numeric_limits<I>::digits);
+  const F lowest = std::is_signed_v<I> ? -past : F(0);
+  const F t = std::trunc(x);
+  if (t >= past) return std::numeric_limits<I>::max();
+  if (t < lowest) return std::numeric_limits<I>::min();
+  return static_cast<I>(t);
 }
-inline std::uint32_t floor_u32(float x) {
-  if (std::isnan(x)) return 0;
-  const float f = std::floor(x);
-  if (f >= 4294967296.0f) return UINT32_MAX;
-  if (f <= 0.0f) return 0;
-  return static_cast<std::uint32_t>(f);
+
+// floor(x) as an integer, saturating as above.
+inline std::int32_t floor_i32(float x) { return saturate_cast<std::int32_t>(std::floor(x)); }
+inline std::uint32_t floor_u32(float x) { return saturate_cast<std::uint32_t>(std::floor(x)); }
+
+// a + b, the type's largest value where the sum would pass it.
+template <std::unsigned_integral T>
+constexpr T saturating_add(T a, T b) {
+  return a > std::numeric_limits<T>::max() - b ? std::numeric_limits<T>::max() : static_cast<T>(a + b);
+}
+
+// a · b, none where the product does not fit.
+template <std::unsigned_integral T>
+constexpr std::optional<T> checked_mul(T a, T b) {
+  T out{};
+  if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+  return out;
 }
 
 }  // namespace rw_render::util
