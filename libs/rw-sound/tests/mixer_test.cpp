@@ -339,6 +339,19 @@ TEST_F(MixerTuning, VolumeChanges) {
   EXPECT_EQ(m.master(), 0.0f);
 }
 
+TEST_F(MixerTuning, TheShortestSmootherJumpsToTheTargetWithoutOvershoot) {
+  auto config = rw_config::values::Config::defaults();
+  ASSERT_TRUE(config.set(rw_config::keys::audio::smooth_seconds, 0.0f));
+  rw_config::install(std::move(config));
+  Mixer m = mixer_of();
+  ASSERT_TRUE(m.play(flat(constant(16384), 0, true)).ok());
+  m.set_master_volume(0.25f);
+  for (int i = 0; i < 3; ++i) {
+    render(m, 1);
+    EXPECT_EQ(m.voices()[0].gain[0], 0.25f);
+  }
+}
+
 TEST(Mixer, TheMusicChain) {
   Mixer m = mixer_of();
   ASSERT_TRUE(m.play(flat(constant(16384), kMusicBus, true)).ok());
