@@ -77,7 +77,7 @@ ClipboardCopy copy_with_tools(std::string_view text) {
   return {std::move(search.tool), std::move(search.failures)};
 }
 
-ClipboardPaste paste_with_tools() {
+ClipboardPaste paste_with_tools(std::size_t text_limit) {
   const Tool tools[] = {
       {"wl-paste", {"wl-paste"}},
       {"xclip", {"xclip", "-selection", "clipboard", "-o"}},
@@ -85,7 +85,7 @@ ClipboardPaste paste_with_tools() {
   };
   detail::ChildSpec spec;
   spec.capture_output = true;
-  spec.output_limit = kClipboardTextLimit;
+  spec.output_limit = text_limit;
   Search search = first_that_serves(tools, spec);
   ClipboardPaste out{std::move(search.tool), {}, std::move(search.failures)};
   if (out.tool) out.text = rw_core::lossy_utf8(search.run.output);

@@ -126,9 +126,11 @@ TEST_F(ClipboardTools, PasteTakesTheFirstGoodOutputAsLossyUntrimmedText) {
 }
 
 TEST_F(ClipboardTools, PasteRefusesAnOversizedClipboard) {
-  tool("wl-paste", "head -c " + std::to_string(rw_platform::kClipboardTextLimit + 1) + " /dev/zero");
+  // A small limit keeps the test quick under the sanitizers; the limit is the same code path.
+  constexpr std::size_t kLimit = 1 << 20;
+  tool("wl-paste", "head -c " + std::to_string(kLimit + 1) + " /dev/zero");
   tool("xclip", "printf small");
-  const ClipboardPaste paste = paste_with_tools();
+  const ClipboardPaste paste = paste_with_tools(kLimit);
   EXPECT_EQ(paste.tool, "xclip");
   EXPECT_EQ(paste.text, "small");
   ASSERT_EQ(paste.failures.size(), 1u);

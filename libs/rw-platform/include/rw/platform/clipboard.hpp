@@ -55,7 +55,8 @@ inline constexpr std::size_t kClipboardTextLimit = std::size_t{64} << 20;
 // Writes the text to the first tool that takes it and exits with status 0.
 ClipboardCopy copy_with_tools(std::string_view text);
 
-// Reads the output of the first tool that runs and exits with status 0.
-ClipboardPaste paste_with_tools();
+// Reads the output of the first tool that runs and exits with status 0; a tool
+// whose output passes `text_limit` bytes fails with `OutputTooLarge`.
+ClipboardPaste paste_with_tools(std::size_t text_limit = kClipboardTextLimit);
 
 }  // namespace rw_platform
