@@ -37,8 +37,7 @@ std::string WStr::text() const {
 Bytes WStr::encode() const {
   Bytes out;
   out.reserve(encoded_size());
-  util::put_u32(out, static_cast<std::uint32_t>(units.size()));
-  for (std::uint16_t u : units) util::put_u16(out, u);
+  util::put_units(out, units);
   return out;
 }
 

@@ -45,6 +45,29 @@ Container& Container::chunk(std::uint32_t raw_id, std::uint16_t version, const B
   return raw(raw_id, 1, version, zlib(payload, pack == Pack::Fast ? 1 : 9), static_cast<std::uint32_t>(payload.size()));
 }
 
+Builder& Builder::u8(std::uint8_t v) {
+  bytes.push_back(v);
+  return *this;
+}
+Builder& Builder::u16(std::uint16_t v) {
+  le16(bytes, v);
+  return *this;
+}
+Builder& Builder::u32(std::uint32_t v) {
+  le32(bytes, v);
+  return *this;
+}
+Builder& Builder::text(const std::vector<std::uint16_t>& units) { return raw(wstr(units)); }
+Builder& Builder::text(std::string_view ascii) { return raw(wstr(ascii)); }
+Builder& Builder::raw(const Bytes& more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return *this;
+}
+Builder& Builder::zeros(std::size_t n) {
+  bytes.insert(bytes.end(), n, 0);
+  return *this;
+}
+
 Bytes text_bytes(std::string_view ascii) { return Bytes(ascii.begin(), ascii.end()); }
 
 Bytes wstr(const std::vector<std::uint16_t>& units) {
@@ -180,6 +203,35 @@ Bytes damaged_save() {
   c.chunk(0x2F, 3, save_info("Maps/Fen.map", "x", 64, 64 * 64 * 3), Pack::Stored);
   c.chunk(0x24, 1, Bytes(80, 0x41), Pack::Stored);
   c.chunk(0x1B5A, 1, Bytes{1, 2, 3}, Pack::Stored);
+  return c.bytes;
+}
+
+Container player_db_container(const Bytes& player, const Bytes& equip, Pack equip_pack) {
+  Container n(3, 0, 0, 0);
+  n.chunk(2000, 5, player);
+  n.chunk(0x0100, 1, Bytes{1, 2, 3});
+  n.chunk(2007, 2, equip, equip_pack);
+  n.chunk(2037, 3, Builder().u32(1).u32(0).text("x").u8(1).u32(5).text("").bytes);
+  return n;
+}
+
+Bytes inventory_records(std::size_t n) {
+  Builder b;
+  for (std::size_t i = 0; i < n; ++i)
+    b.u32(100).u16(static_cast<std::uint16_t>(i)).u16(static_cast<std::uint16_t>(500 + i)).u16(1).u8(0xEE);
+  return b.bytes;
+}
+
+Bytes player_db_save(std::string_view db_name, const Bytes& goods, const Bytes& checks) {
+  Container db = player_db_container(hero_block("Arin"), inventory_records(2));
+  if (!goods.empty()) db.chunk(0x07FE, 2, goods, Pack::Fast);
+  if (!checks.empty()) db.chunk(0x0814, 1, checks);
+  Container map(3, 0, 0, 0);
+  map.chunk(0x09, 2, Bytes(12, 1));
+  Container c;
+  c.chunk(0x1C, 1, wstr("maps/fen"));
+  c.chunk(0x24, 1, dump_payload("maps/fen", map.bytes), Pack::Best);
+  c.chunk(0x24, 1, dump_payload(db_name, db.bytes));
   return c.bytes;
 }
 

@@ -9,18 +9,13 @@
 
 #include "rw/save/savefile.hpp"
 #include "rw/save/testkit/fixture.hpp"
+#include "opened.hpp"
 
 namespace rw_save {
 namespace {
 
 using testkit::Container;
 using testkit::Pack;
-
-SaveFile opened(const Bytes& bytes) {
-  auto save = SaveFile::open(bytes);
-  if (!save.ok()) ADD_FAILURE() << save.error().display();
-  return std::move(save).value();
-}
 
 TEST(SaveContainer, AResealedSaveIsItsSource) {
   for (const Bytes& source : {testkit::game_save(), testkit::character_save(), testkit::unknown_save(),

@@ -6,18 +6,13 @@
 
 #include "rw/save/savefile.hpp"
 #include "rw/save/testkit/fixture.hpp"
+#include "opened.hpp"
 
 namespace rw_save {
 namespace {
 
 using testkit::Container;
 using testkit::Pack;
-
-SaveFile opened(const Bytes& bytes) {
-  auto save = SaveFile::open(bytes);
-  if (!save.ok()) ADD_FAILURE() << save.error().display();
-  return std::move(save).value();
-}
 
 Bytes small_nested() {
   Container n(3, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "rw/io/chunkfile.hpp"
 #include "rw/save/savefile.hpp"
 #include "rw/save/testkit/fixture.hpp"
+#include "opened.hpp"
 
 namespace rw_save {
 namespace {
@@ -13,12 +14,6 @@ using rw_io::ChunkDescriptor;
 using rw_io::ChunkFile;
 using testkit::Container;
 using testkit::Pack;
-
-SaveFile opened(const Bytes& bytes) {
-  auto save = SaveFile::open(bytes);
-  if (!save.ok()) ADD_FAILURE() << save.error().display();
-  return std::move(save).value();
-}
 
 // One chunk as written: its descriptor words and stored bytes.
 struct Written {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }
 inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+// A u32 count, then that many u16 values (the stored form of a save text).
+inline void put_units(std::vector<std::uint8_t>& out, std::span<const std::uint16_t> units) {
+  put_u32(out, static_cast<std::uint32_t>(units.size()));
+  for (std::uint16_t u : units) put_u16(out, u);
 }
 
 // Little-endian values at a position the caller has checked.

@@ -88,6 +88,7 @@ struct MemoState {
 namespace detail {
 struct MemoCell;
 }
+struct PlayerDb;  // rw/save/playerdb.hpp
 
 // While it lives, dumps asked for twice are kept and later requests get
 // copies of them; dropping it discards the memo.
@@ -185,6 +186,10 @@ class SaveFile {
   std::optional<DumpMemoGuard> memo_dumps() const;
   // A snapshot of the memo; nothing while it is off.
   std::optional<MemoState> memo_state() const;
+
+  // The first dump chunk (id 0x24, any instance) that reads as the player
+  // database (PlayerDb::parse); chunks that do not are passed over.
+  std::optional<PlayerDb> player_db() const;
 
   // The save re-emitted with the edits applied; every byte not changed is
   // copied as stored. Edits equal to what is there change nothing.

@@ -38,6 +38,21 @@ struct Container {
   std::vector<std::pair<std::size_t, std::size_t>> extents;
 };
 
+// Little-endian values appended one after another, for payloads laid out by
+// hand in the tests.
+struct Builder {
+  Bytes bytes;
+
+  Builder& u8(std::uint8_t v);
+  Builder& u16(std::uint16_t v);
+  Builder& u32(std::uint32_t v);
+  // A save text: the unit count, then the units.
+  Builder& text(const std::vector<std::uint16_t>& units);
+  Builder& text(std::string_view ascii);
+  Builder& raw(const Bytes& more);
+  Builder& zeros(std::size_t n);
+};
+
 // The bytes of an ASCII text, as they stand.
 Bytes text_bytes(std::string_view ascii);
 
@@ -88,5 +103,28 @@ Bytes damaged_save();
 // The nested container of a map dump: chunks 0x09, 0x10 (compressed), 0x0FA2
 // (a fog raster of `fog_bytes`, compressed) and `small` more small chunks.
 Bytes map_dump_container(std::size_t fog_bytes, int small, std::uint32_t seed);
+
+// A player database's nested container: the player record (chunk 2000),
+// a small chunk 0x100, InventoryEquip (chunk 2007, packed as `equip_pack`)
+// and one script variable (chunk 2037, "x" = 5).
+Container player_db_container(const Bytes& player, const Bytes& equip, Pack equip_pack = Pack::Stored);
+
+// `n` InventoryEquip records of 11 bytes (owner 100, slot i, item 500 + i,
+// count 1, last byte 0xEE).
+Bytes inventory_records(std::size_t n);
+
+// A save with a map dump "maps/fen" and a player database named `db_name`
+// (hero "Arin", two records) holding pages 0x7FE and 0x814 as given; an
+// empty page is left out.
+Bytes player_db_save(std::string_view db_name, const Bytes& goods, const Bytes& checks);
+
+// A state-machine table payload (chunk 0x1770, version 13) of `machines`
+// machines. Each machine has one state with two transitions: the first holds
+// one condition of every kind code 1 to 47 and one action of every kind code
+// 1 to 58 (the two logical conditions each nest two leaf conditions, the
+// list actions hold two items each); the second holds no condition and no
+// action. Names are short texts; machine 0's name holds a lone surrogate.
+// Values vary with `seed`.
+Bytes state_machine_table(std::size_t machines, std::uint32_t seed);
 
 }  // namespace rw_save::testkit
