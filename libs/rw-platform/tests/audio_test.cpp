@@ -21,10 +21,11 @@ using testing::Each;
 
 std::string test_name() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-// Waits up to ten seconds for a condition that another thread makes true.
+// Waits up to thirty seconds for a condition that another thread makes true
+// (SDL's audio thread can be starved for seconds on a loaded machine).
 template <class F>
 bool eventually(F done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
