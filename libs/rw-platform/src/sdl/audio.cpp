@@ -4,6 +4,7 @@
 // for and the configuration ranges are SDL's, not the device's.
 #include <SDL.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -33,7 +34,15 @@ struct StreamShared {
   SampleFormat format = SampleFormat::F32;
   DataCallback data;
   ErrorCallback error;
+  std::atomic<bool> removed{false};  // the removal was reported
 };
+
+// Pauses the device and reports its removal, once per stream.
+void report_removed(SDL_AudioDeviceID id, StreamShared& stream) {
+  if (stream.removed.exchange(true)) return;
+  SDL_PauseAudioDevice(id, 1);
+  if (stream.error) stream.error("the audio device was removed");
+}
 
 std::mutex g_start_mutex;
 // Open streams by device id, for the removal watch.
@@ -50,9 +59,8 @@ int SDLCALL removal_watch(void*, SDL_Event* event) {
     auto it = g_streams.find(event->adevice.which);
     if (it == g_streams.end()) return 1;
     stream = it->second;
-    SDL_PauseAudioDevice(it->first, 1);
   }
-  if (stream->error) stream->error("the audio device was removed");
+  report_removed(event->adevice.which, *stream);
   return 1;
 }
 
@@ -210,6 +218,11 @@ class SdlDevice final : public DeviceImpl {
       std::lock_guard lock(g_streams_mutex);
       g_streams[id] = shared;
     }
+    // SDL's audio thread plays (silence, while paused) from the moment the
+    // device opens, so a device that fails its first write is lost before it
+    // is in the table above and its removal event found no stream. A lost
+    // device reads as stopped: report it now.
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) report_removed(id, *shared);
     return std::unique_ptr<StreamImpl>(std::make_unique<SdlStream>(id, std::move(shared)));
   }
 
