@@ -1,0 +1,130 @@
+// Mixing and feeding speeds, each beside a reference run in the same
+// iteration ("vs_ref" is our time over the reference's):
+// - Mixer::render of 64 looping voices (32 positional mono at 22,050 Hz, 32
+//   flat stereo at 44,100 Hz, half of them fading) into 2,048 stereo frames
+//   at 48,000 Hz, beside a plain loop summing the same clips without
+//   smoothing, fades or interpolation; "ms_per_call" is our time for one
+//   chunk, which holds 42.7 ms of audio;
+// - Feeder::feed of 4,096-frame stereo buffers from a 44,100 Hz mixer on a
+//   48,000 Hz device, beside the direct path of a 48,000 Hz mixer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "rw/sound/device.hpp"
+#include "rw/sound/mixer.hpp"
+
+namespace {
+
+using namespace rw_sound;
+using Clock = std::chrono::steady_clock;
+
+double seconds_of(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+template <class Ours, class Ref>
+void paired(benchmark::State& state, Ours ours, Ref ref) {
+  double ours_s = 0, ref_s = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    ours();
+    const auto b = Clock::now();
+    ref();
+    const auto c = Clock::now();
+    ours_s += seconds_of(b - a);
+    ref_s += seconds_of(c - b);
+    state.SetIterationTime(seconds_of(c - a));
+  }
+  state.counters["vs_ref"] = ours_s / ref_s;
+  state.counters["ms_per_call"] = ours_s * 1000.0 / static_cast<double>(state.iterations());
+}
+
+Clip tone(std::uint32_t rate, std::uint16_t channels, double hz) {
+  std::vector<std::int16_t> s(static_cast<std::size_t>(rate) * channels);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<std::int16_t>(8000.0 * std::sin(static_cast<double>(i / channels) * hz * 6.283185307 / rate));
+  }
+  return Clip::make(rate, channels, std::move(s)).value();
+}
+
+// The 64 voices of the render benchmark.
+Mixer busy_mixer(std::uint32_t rate, std::vector<Clip>& clips) {
+  Mixer m = Mixer::make(64, rate).value();
+  m.set_listener(rw_audio::playback::Listener::make({0, 0, 0}, {0, 0, 1}, {0, 1, 0}).value());
+  const rw_audio::playback::PositionalRule rule{10, 400, 1, rw_audio::playback::DistanceModel::Inverse};
+  for (int i = 0; i < 64; ++i) {
+    const bool positional = i < 32;
+    clips.push_back(positional ? tone(22050, 1, 200 + i) : tone(44100, 2, 300 + i));
+    PlayRequest r{.clip = clips.back()};
+    r.looped = true;
+    r.volume = 0.05f;
+    r.start_offset = static_cast<std::uint64_t>(i) * 97;
+    if (positional) r.placement = Placement{{static_cast<float>(i) - 16, 0, 20}, rule};
+    const VoiceId id = m.play(r).value();
+    if (i % 2 == 0) m.fade(id, 0, 1ull << 40, false, 0.0f);
+  }
+  return m;
+}
+
+void BM_MixerRender64Voices(benchmark::State& state) {
+  std::vector<Clip> clips;
+  Mixer m = busy_mixer(48000, clips);
+  std::vector<float> out(2 * 2048);
+  std::vector<float> plain(2 * 2048);
+  std::vector<std::uint64_t> pos(clips.size(), 0);
+  paired(
+      state,
+      [&] {
+        m.render(out);
+        benchmark::DoNotOptimize(out.data());
+      },
+      [&] {
+        std::fill(plain.begin(), plain.end(), 0.0f);
+        for (std::size_t v = 0; v < clips.size(); ++v) {
+          const auto s = clips[v].samples();
+          const std::size_t ch = clips[v].channels();
+          const std::uint64_t frames = clips[v].frames();
+          for (std::size_t j = 0; j < 2048; ++j) {
+            const std::uint64_t f = (pos[v] + j) % frames;
+            plain[2 * j] += static_cast<float>(s[f * ch]) * (0.05f / 32768);
+            plain[2 * j + 1] += static_cast<float>(s[f * ch + ch - 1]) * (0.05f / 32768);
+          }
+          pos[v] += 2048;
+        }
+        benchmark::DoNotOptimize(plain.data());
+      });
+  state.counters["audio_ms_per_chunk"] = 2048.0 * 1000.0 / 48000.0;
+}
+BENCHMARK(BM_MixerRender64Voices)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+SharedMixer eight_voices(std::uint32_t rate) {
+  Mixer m = Mixer::make(64, rate).value();
+  for (int i = 0; i < 8; ++i) {
+    PlayRequest r{.clip = tone(rate, 2, 220 + 30 * i)};
+    r.looped = true;
+    r.volume = 0.1f;
+    (void)m.play(r).value();
+  }
+  return std::make_shared<LockedMixer>(std::move(m));
+}
+
+void BM_FeederResample44kTo48k(benchmark::State& state) {
+  Feeder resampled(eight_voices(44100), std::make_shared<DeviceStats>(), 2, 44100, 48000);
+  Feeder direct(eight_voices(48000), std::make_shared<DeviceStats>(), 2, 48000, 48000);
+  std::vector<float> a(2 * 4096), b(2 * 4096);
+  paired(
+      state,
+      [&] {
+        resampled.feed(std::span<float>(a));
+        benchmark::DoNotOptimize(a.data());
+      },
+      [&] {
+        direct.feed(std::span<float>(b));
+        benchmark::DoNotOptimize(b.data());
+      });
+}
+BENCHMARK(BM_FeederResample44kTo48k)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+}  // namespace
