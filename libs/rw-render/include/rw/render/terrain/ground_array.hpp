@@ -19,6 +19,11 @@ namespace rw_render::scene {
 struct TextureData;
 }
 
+namespace rw_gpu {
+class Queue;
+class Texture;
+}  // namespace rw_gpu
+
 namespace rw_render::ground_array {
 
 // The block form of an array; an array without one holds RGBA8 texels.
@@ -68,6 +73,16 @@ using Flip = std::pair<bool, bool>;
 // Exactly 256 entries (a 16 x 16 picture); layers from 256 on have none,
 // entries past the last layer are zero.
 std::vector<TableEntry> table(const Stage& base, const Stage& second, std::span<const Flip> flips);
+
+// Writes one layer into `slice` of a 2-D array texture: its own levels at the
+// array levels matching their sides (levels larger than the array are
+// skipped, never resampled) and its mean colour in every finer level above.
+// The array's form, side and level count are read from the texture; layers
+// are converted block by block into the array's DXT form where that is exact,
+// else re-encoded as BC7. Fails before any upload, except when the mean
+// colour cannot be found after the own levels went up.
+rw_core::Status write_layer(rw_gpu::Queue& queue, const rw_gpu::Texture& array, std::uint32_t slice,
+                            const scene::TextureData& layer);
 
 // A 4 x 4 BC5 layer whose every texel reads (128, 128): no tilt.
 scene::TextureData neutral_normal(std::string name);
