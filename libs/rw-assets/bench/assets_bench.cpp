@@ -1,33 +1,27 @@
 // Reading speed of large synthetic meshes and clips. Each reader runs beside
-// a plain copy of the same bytes in the same process; the ratio of the two
-// throughputs is the figure to compare across machines.
+// a plain copy of the same bytes into one reused buffer, in the same process;
+// "vs_copy", the ratio of the two processor times, is the figure to compare
+// across machines.
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "copy_reference.hpp"
 #include "rw/assets/bob.hpp"
 #include "rw/assets/msb.hpp"
+#include "rw/core/le.hpp"
+#include "rw/core/testkit/timing.hpp"
 
 namespace {
 
-struct Writer {
-  std::vector<std::uint8_t> v;
-  void u16(std::uint16_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-  }
-  void u32(std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-  }
-  void f32(float x) { u32(std::bit_cast<std::uint32_t>(x)); }
-};
+using rw_core::le::Writer;
+using rw_assets::bench::copy_reference;
 
 // Eight submeshes of 65,535 vertices and 65,535 triangles each (about 25 MB).
 const std::vector<std::uint8_t>& big_mesh() {
   static const std::vector<std::uint8_t> bytes = [] {
-    Writer w;
+    Writer w(25'000'000);
     constexpr std::uint32_t kSubmeshes = 8;
     constexpr std::uint32_t kVertices = 65535;
     w.u16(0x0200);
@@ -48,10 +42,10 @@ const std::vector<std::uint8_t>& big_mesh() {
         w.u16(static_cast<std::uint16_t>((t + 2) % kVertices));
         w.u16(0);
       }
-      w.v.insert(w.v.end(), 206, 0x41);
+      w.bytes(std::vector<std::uint8_t>(206, 0x41));
     }
     for (int k = 0; k < 6; ++k) w.f32(k < 3 ? -1000.0f : 1000.0f);
-    return w.v;
+    return w.take();
   }();
   return bytes;
 }
@@ -59,7 +53,7 @@ const std::vector<std::uint8_t>& big_mesh() {
 // 120 bones with 2,000 keys per record (about 8.6 MB).
 const std::vector<std::uint8_t>& long_clip() {
   static const std::vector<std::uint8_t> bytes = [] {
-    Writer w;
+    Writer w(9'000'000);
     constexpr std::uint16_t kBones = 120;
     constexpr std::uint32_t kKeys = 2000;
     w.u16(0x0100);
@@ -82,39 +76,35 @@ const std::vector<std::uint8_t>& long_clip() {
         }
       }
     }
-    return w.v;
+    return w.take();
   }();
   return bytes;
 }
 
-void copy_reference(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+// Times `parse` over the bytes, with "vs_copy" against the copy reference.
+template <class Parse>
+void parse_beside_copy(benchmark::State& state, const std::vector<std::uint8_t>& bytes, Parse parse) {
+  using rw_core::testkit::thread_cpu_seconds;
+  double seconds = 0;
   for (auto _ : state) {
-    std::vector<std::uint8_t> copy(bytes);
-    benchmark::DoNotOptimize(copy.data());
+    const double start = thread_cpu_seconds();
+    auto doc = parse(bytes);
+    seconds += thread_cpu_seconds() - start;
+    if (!doc.ok()) state.SkipWithError("the file did not read");
+    benchmark::DoNotOptimize(doc);
   }
+  state.counters["vs_copy"] = seconds / static_cast<double>(state.iterations()) / rw_core::testkit::copy_seconds(bytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
 void BM_MsbParse(benchmark::State& state) {
-  const auto& bytes = big_mesh();
-  for (auto _ : state) {
-    auto doc = rw_assets::MsbDocument::parse(bytes);
-    if (!doc.ok()) state.SkipWithError("mesh did not read");
-    benchmark::DoNotOptimize(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  parse_beside_copy(state, big_mesh(), [](const auto& b) { return rw_assets::MsbDocument::parse(b); });
 }
 
 void BM_MsbCopyReference(benchmark::State& state) { copy_reference(state, big_mesh()); }
 
 void BM_BobParse(benchmark::State& state) {
-  const auto& bytes = long_clip();
-  for (auto _ : state) {
-    auto doc = rw_assets::BobDocument::parse(bytes);
-    if (!doc.ok()) state.SkipWithError("clip did not read");
-    benchmark::DoNotOptimize(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  parse_beside_copy(state, long_clip(), [](const auto& b) { return rw_assets::BobDocument::parse(b); });
 }
 
 void BM_BobCopyReference(benchmark::State& state) { copy_reference(state, long_clip()); }

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "context.hpp"
-#include "le_bytes.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "text_util.hpp"
 
 namespace rw_assets {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::Error;
@@ -58,10 +60,10 @@ Result<BobRecord<N>> read_record(rw_io::Cursor& c, std::size_t track, std::strin
   std::size_t at_key = 0;
   for (auto& key : rec.keys) {
     for (float& v : key.value) {
-      v = le_f32(raw, at_key);
+      v = le::f32(raw, at_key);
       at_key += 4;
     }
-    key.time = le_f32(raw, at_key);
+    key.time = le::f32(raw, at_key);
     at_key += 4;
   }
   return rec;

@@ -1,10 +1,12 @@
 #include "rw/assets/bsi.hpp"
 
 #include "context.hpp"
-#include "le_bytes.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_assets {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::Error;
@@ -71,7 +73,7 @@ Result<BsiDocument> BsiDocument::parse(ByteView bytes) {
 std::vector<std::uint8_t> BsiDocument::write() const {
   std::size_t size = kHeaderSize + 4 * first_palette.size();
   for (const auto& r : records) size += kSmallestRecord + 4 * r.map.size();
-  LeWriter w(size);
+  le::Writer w(size);
   w.u32(submesh_count);
   w.u32(unknown_1);
   w.count(first_palette.size());

@@ -1,6 +1,5 @@
 // Loading the game's asset documents straight from files, and the mesh
 // checks and material values the game reads around them.
-#include <bit>
 #include <cmath>
 
 #include "rw/assets/bob.hpp"
@@ -8,6 +7,7 @@
 #include "rw/assets/bsi.hpp"
 #include "rw/assets/msb.hpp"
 #include "rw/assets/msh.hpp"
+#include "rw/core/le.hpp"
 #include "rw/io/file.hpp"
 
 namespace rw_assets {
@@ -29,10 +29,7 @@ Result<Doc> load_doc(const std::filesystem::path& path) {
 
 std::optional<float> finite_f32_at(const std::vector<std::uint8_t>& block, std::size_t at) {
   if (block.size() < at + 4) return std::nullopt;
-  const std::uint32_t bits = static_cast<std::uint32_t>(block[at]) | static_cast<std::uint32_t>(block[at + 1]) << 8 |
-                             static_cast<std::uint32_t>(block[at + 2]) << 16 |
-                             static_cast<std::uint32_t>(block[at + 3]) << 24;
-  const float v = std::bit_cast<float>(bits);
+  const float v = rw_core::le::f32(block, at);
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/image/dds.hpp"
 #include "rw/io/file.hpp"
@@ -173,8 +174,7 @@ std::optional<std::uint32_t> shape_levels(rw_image::ByteView bytes) {
                                                             0x30, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() < 44 || std::memcmp(bytes.data(), kIdentifier.data(), kIdentifier.size()) != 0)
     return std::nullopt;
-  return static_cast<std::uint32_t>(bytes[40]) | static_cast<std::uint32_t>(bytes[41]) << 8 |
-         static_cast<std::uint32_t>(bytes[42]) << 16 | static_cast<std::uint32_t>(bytes[43]) << 24;
+  return rw_core::le::u32(bytes, 40);
 }
 
 namespace {

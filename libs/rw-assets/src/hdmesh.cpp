@@ -11,10 +11,12 @@
 #include <utility>
 
 #include "gltf_json.hpp"
-#include "le_bytes.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_assets {
+
+namespace le = rw_core::le;
 namespace {
 
 using rw_core::cat;
@@ -129,7 +131,7 @@ void decode(rw_io::ByteView slice, std::size_t k, std::array<T, N>& out) {
     if constexpr (sizeof(T) == 1) {
       value = slice[at];
     } else {
-      value = le_f32(slice, at);
+      value = le::f32(slice, at);
     }
     at += sizeof(T);
   }
@@ -203,7 +205,7 @@ Result<HdSubMesh> read_primitive(const Tables& t, const Json& primitive, const J
     return Error(ErrorKind::Schema, "hd glb primitive POSITION/NORMAL/TEXCOORD_0 counts differ");
   HdSubMesh s;
   s.indices.resize(indices.size() / 4);
-  for (std::size_t i = 0; i < s.indices.size(); ++i) s.indices[i] = le_u32(indices, 4 * i);
+  for (std::size_t i = 0; i < s.indices.size(); ++i) s.indices[i] = le::u32(indices, 4 * i);
   s.vertices.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     decode(positions, i, s.vertices[i].position);
@@ -266,7 +268,7 @@ struct Bin {
 
 template <class Each>
 std::vector<std::uint8_t> pack(std::size_t count, std::size_t element_size, Each each) {
-  LeWriter w(count * element_size);
+  le::Writer w(count * element_size);
   for (std::size_t i = 0; i < count; ++i) each(w, i);
   return w.take();
 }
@@ -302,7 +304,7 @@ std::vector<std::uint8_t> encode_container(const std::string& json, std::vector<
   std::vector<std::uint8_t> text(json.begin(), json.end());
   pad4(text, 0x20);
   pad4(bin, 0);
-  LeWriter w(28 + text.size() + bin.size());
+  le::Writer w(28 + text.size() + bin.size());
   w.u32(kMagic);
   w.u32(kVersion);
   w.u32(static_cast<std::uint32_t>(28 + text.size() + bin.size()));
@@ -320,13 +322,13 @@ std::vector<std::uint8_t> encode_container(const std::string& json, std::vector<
 Result<GlbChunks> split_container(rw_io::ByteView bytes) {
   const std::size_t n = bytes.size();
   if (n < 12) return Error(ErrorKind::Parse, "hd glb is shorter than its header");
-  const std::uint32_t magic = le_u32(bytes, 0);
+  const std::uint32_t magic = le::u32(bytes, 0);
   if (magic != kMagic)
     return Error(ErrorKind::Parse, cat("hd glb magic 0x", rw_core::hex_padded(magic, 8), " is not 'glTF'"));
-  const std::uint32_t version = le_u32(bytes, 4);
+  const std::uint32_t version = le::u32(bytes, 4);
   if (version != kVersion)
     return Error(ErrorKind::Unsupported, cat("hd glb version ", version, ", only ", kVersion, " is read"));
-  const std::uint64_t declared = le_u32(bytes, 8);
+  const std::uint64_t declared = le::u32(bytes, 8);
   if (declared > n) return Error(ErrorKind::Parse, cat("hd glb declares ", declared, " bytes but only ", n, " are present"));
   if (declared < 20) return Error(ErrorKind::Parse, "hd glb has no JSON chunk");
 
@@ -335,8 +337,8 @@ Result<GlbChunks> split_container(rw_io::ByteView bytes) {
   std::uint64_t at = 12;
   while (declared - at >= 8) {
     if (at + 8 > n) return Error(ErrorKind::Parse, "hd glb read past its end");
-    const std::uint64_t length = le_u32(bytes, static_cast<std::size_t>(at));
-    const std::uint32_t type = le_u32(bytes, static_cast<std::size_t>(at + 4));
+    const std::uint64_t length = le::u32(bytes, static_cast<std::size_t>(at));
+    const std::uint32_t type = le::u32(bytes, static_cast<std::size_t>(at + 4));
     at += 8;
     if (length > n - at) return Error(ErrorKind::Parse, "hd glb chunk runs past the container");
     const auto data = bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(length));
@@ -405,21 +407,21 @@ Result<std::vector<std::uint8_t>> write_glb(const HdMesh& mesh) {
     const auto& v = s.vertices;
     const Bounds bounds = min_max(std::span(&s, 1));
     Json attributes;
-    attributes["POSITION"] = bin.add(pack(v.size(), 12, [&v](LeWriter& w, std::size_t k) { for (float f : v[k].position) w.f32(f); }),
+    attributes["POSITION"] = bin.add(pack(v.size(), 12, [&v](le::Writer& w, std::size_t k) { for (float f : v[k].position) w.f32(f); }),
                                      kVertexTarget, kFloat, "VEC3", v.size(), &bounds);
-    attributes["NORMAL"] = bin.add(pack(v.size(), 12, [&v](LeWriter& w, std::size_t k) { for (float f : v[k].normal) w.f32(f); }),
+    attributes["NORMAL"] = bin.add(pack(v.size(), 12, [&v](le::Writer& w, std::size_t k) { for (float f : v[k].normal) w.f32(f); }),
                                    kVertexTarget, kFloat, "VEC3", v.size());
-    attributes["TEXCOORD_0"] = bin.add(pack(v.size(), 8, [&v](LeWriter& w, std::size_t k) { for (float f : v[k].uv) w.f32(f); }),
+    attributes["TEXCOORD_0"] = bin.add(pack(v.size(), 8, [&v](le::Writer& w, std::size_t k) { for (float f : v[k].uv) w.f32(f); }),
                                        kVertexTarget, kFloat, "VEC2", v.size());
     if (skin && complete_skin(s)) {
       const auto& k = *s.skin;
-      attributes["JOINTS_0"] = bin.add(pack(k.size(), 4, [&k](LeWriter& w, std::size_t e) { w.bytes(k[e].joints); }),
+      attributes["JOINTS_0"] = bin.add(pack(k.size(), 4, [&k](le::Writer& w, std::size_t e) { w.bytes(k[e].joints); }),
                                        kVertexTarget, kUnsignedByte, "VEC4", k.size());
-      attributes["WEIGHTS_0"] = bin.add(pack(k.size(), 16, [&k](LeWriter& w, std::size_t e) { for (float f : k[e].weights) w.f32(f); }),
+      attributes["WEIGHTS_0"] = bin.add(pack(k.size(), 16, [&k](le::Writer& w, std::size_t e) { for (float f : k[e].weights) w.f32(f); }),
                                         kVertexTarget, kFloat, "VEC4", k.size());
     }
     const auto& ix = s.indices;
-    const std::size_t indices = bin.add(pack(ix.size(), 4, [&ix](LeWriter& w, std::size_t e) { w.u32(ix[e]); }),
+    const std::size_t indices = bin.add(pack(ix.size(), 4, [&ix](le::Writer& w, std::size_t e) { w.u32(ix[e]); }),
                                         kIndexTarget, kUnsignedInt, "SCALAR", ix.size());
     primitives.push_back(Json{{"attributes", std::move(attributes)}, {"indices", indices}, {"material", i}});
     materials.push_back(Json{{"extras", {{"rw_texture", s.texture ? Json(*s.texture) : Json(nullptr)}}},

@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "gltf_json.hpp"
-#include "le_bytes.hpp"
 #include "rw/assets/hdmesh.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "text_util.hpp"
 
 namespace rw_assets::modelimport {
+
+namespace le = rw_core::le;
 namespace {
 
 using gltf::finite_f32;
@@ -135,8 +137,8 @@ struct Accessor {
     for (std::size_t c = 0; c < components; ++c) {
       switch (component_type) {
         case kUnsignedByte: out[c] = bytes[c]; break;
-        case kUnsignedShort: out[c] = le_u16(bytes, 2 * c); break;
-        case kUnsignedInt: out[c] = le_u32(bytes, 4 * c); break;
+        case kUnsignedShort: out[c] = le::u16(bytes, 2 * c); break;
+        case kUnsignedInt: out[c] = le::u32(bytes, 4 * c); break;
         default: break;
       }
     }
@@ -154,11 +156,11 @@ struct Accessor {
           break;
         }
         case kUnsignedShort: {
-          const auto v = static_cast<float>(le_u16(bytes, 2 * c));
+          const auto v = static_cast<float>(le::u16(bytes, 2 * c));
           out[c] = normalized ? v / 65535.0f : v;
           break;
         }
-        case kFloat: out[c] = le_f32(bytes, 4 * c); break;
+        case kFloat: out[c] = le::f32(bytes, 4 * c); break;
         default: break;
       }
     }

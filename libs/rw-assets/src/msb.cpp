@@ -4,12 +4,14 @@
 #include <bit>
 #include <cmath>
 
-#include "le_bytes.hpp"
 #include "rw/core/debug.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "text_util.hpp"
 
 namespace rw_assets {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::hex;
@@ -35,15 +37,15 @@ std::string printable_run(ByteView block, std::size_t from, std::size_t limit) {
 MeshVertex decode_vertex(ByteView b) {
   MeshVertex v;
   for (std::size_t k = 0; k < 3; ++k) {
-    v.position[k] = le_f32(b, 4 * k);
-    v.normal[k] = le_f32(b, 12 + 4 * k);
+    v.position[k] = le::f32(b, 4 * k);
+    v.normal[k] = le::f32(b, 12 + 4 * k);
   }
   for (std::size_t k = 0; k < 4; ++k) {
     v.bone_weights[k] = b[24 + k];
     v.bone_indices[k] = b[36 + k];
   }
-  v.uv[0] = le_f32(b, 28);
-  v.uv[1] = le_f32(b, 32);
+  v.uv[0] = le::f32(b, 28);
+  v.uv[1] = le::f32(b, 32);
   return v;
 }
 
@@ -88,7 +90,7 @@ Result<SubMesh> read_submesh(rw_io::Cursor& c, std::size_t i) {
   for (std::uint32_t k = 0; k < T; ++k) {
     RW_TRY_ASSIGN(const ByteView raw, c.bytes(kTriangleSize));
     MeshTriangle tri;
-    for (std::size_t s = 0; s < 4; ++s) tri[s] = le_u16(raw, 2 * s);
+    for (std::size_t s = 0; s < 4; ++s) tri[s] = le::u16(raw, 2 * s);
     sm.triangles.push_back(tri);
   }
   RW_TRY_ASSIGN(auto block, c.bytes(kMaterialBlockSize));
@@ -178,7 +180,7 @@ std::vector<std::uint8_t> MsbDocument::write() const {
   std::size_t size = 30;
   for (const auto& sm : submeshes)
     size += 10 + kVertexSize * sm.vertices.size() + kTriangleSize * sm.triangles.size() + sm.material.size();
-  LeWriter w(size);
+  le::Writer w(size);
   w.u16(kMsbTag);
   w.count(submeshes.size());
   for (const auto& sm : submeshes) {

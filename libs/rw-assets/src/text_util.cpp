@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rw/core/debug.hpp"
+#include "rw/core/decimal.hpp"
 
 namespace rw_assets {
 
@@ -50,61 +51,16 @@ std::string_view trim(std::string_view text) {
 }
 
 std::optional<float> parse_finite_f32(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const std::size_t mantissa_start = i;
-  // Decimal exponent of the first non-zero digit, to tell overflow from underflow.
-  bool seen_nonzero = false;
-  std::size_t digits = 0;
-  std::int64_t int_digits_after_lead = 0;
-  while (i < n && text[i] >= '0' && text[i] <= '9') {
-    if (text[i] != '0') seen_nonzero = true;
-    if (seen_nonzero) ++int_digits_after_lead;
-    ++digits;
-    ++i;
-  }
-  std::int64_t frac_zeros = 0;
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-      if (!seen_nonzero) {
-        if (text[i] == '0') {
-          ++frac_zeros;
-        } else {
-          seen_nonzero = true;
-        }
-      }
-      ++digits;
-      ++i;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  std::int64_t exponent = 0;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool exp_negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
-    const std::size_t exp_start = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-      if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == exp_start) return std::nullopt;
-    if (exp_negative) exponent = -exponent;
-  }
-  if (i != n) return std::nullopt;
-
+  const auto numeral = rw_core::scan_decimal(text);
+  if (!numeral || numeral->end != text.size()) return std::nullopt;
   float value = 0;
-  const auto res = std::from_chars(text.data() + mantissa_start, text.data() + n, value);
+  const auto res = std::from_chars(text.data() + numeral->digits_at, text.data() + text.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    const std::int64_t lead_exp = int_digits_after_lead > 0 ? int_digits_after_lead - 1 : -(frac_zeros + 1);
-    if (!seen_nonzero || lead_exp + exponent < 0) return negative ? -0.0f : 0.0f;
-    return std::nullopt;
+    if (numeral->overflows()) return std::nullopt;
+    return numeral->negative ? -0.0f : 0.0f;
   }
-  if (res.ec != std::errc() || res.ptr != text.data() + n) return std::nullopt;
-  return negative ? -value : value;
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  return numeral->negative ? -value : value;
 }
 
 std::string show(float value) {

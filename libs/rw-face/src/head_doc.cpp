@@ -7,6 +7,7 @@
 #include <string>
 
 #include "head_bad.hpp"
+#include "rw/core/le.hpp"
 #include "rw/face/head_asset.hpp"
 
 namespace rw_face::head_asset {
@@ -15,11 +16,6 @@ namespace {
 
 using util::member;
 using util::u_of;
-
-std::uint16_t load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t load_u32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
 
 std::optional<std::size_t> element_size(std::uint64_t component_type) {
   switch (component_type) {
@@ -165,10 +161,10 @@ rw_core::Status read_uints(std::span<const std::uint8_t> view, std::uint64_t off
           *out++ = p[c];
           break;
         case kUnsignedShort:
-          *out++ = load_u16(p + 2 * c);
+          *out++ = rw_core::le::u16(p + 2 * c);
           break;
         default:
-          *out++ = load_u32(p + 4 * c);
+          *out++ = rw_core::le::u32(p + 4 * c);
           break;
       }
     }

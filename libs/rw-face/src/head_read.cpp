@@ -8,6 +8,7 @@
 #include "head_bad.hpp"
 #include "head_doc.hpp"
 #include "rw/core/debug.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/face/head_asset.hpp"
 #include "rw/face/synth.hpp"
@@ -34,11 +35,6 @@ constexpr std::size_t kMaxHideRanges = 65536;
 constexpr std::size_t kMaxHost = 255;
 constexpr double kMaxRange = 1000;
 
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-         (std::uint32_t{b[at + 3]} << 24);
-}
-
 // The container split: the parsed JSON chunk and the buffer (empty when the
 // file has no binary chunk).
 struct Chunks {
@@ -49,14 +45,14 @@ struct Chunks {
 Result<Chunks> chunks(std::span<const std::uint8_t> bytes) {
   const std::size_t n = bytes.size();
   if (n > kMaxFile) return bad("file too large");
-  if (n < 4 || le32(bytes, 0) != kMagic) return bad("not a glb");
-  if (n < 8 || le32(bytes, 4) != 2) return bad("not glTF 2");
+  if (n < 4 || rw_core::le::u32(bytes, 0) != kMagic) return bad("not a glb");
+  if (n < 8 || rw_core::le::u32(bytes, 4) != 2) return bad("not glTF 2");
   if (n < 12) return bad("truncated header");
-  const std::size_t declared = le32(bytes, 8);
+  const std::size_t declared = rw_core::le::u32(bytes, 8);
   if (declared > n) return bad("truncated file");
   if (n < 16) return bad("truncated header");
-  if (n < 20 || le32(bytes, 16) != kJsonChunk) return bad("first chunk is not JSON");
-  const std::size_t json_length = le32(bytes, 12);
+  if (n < 20 || rw_core::le::u32(bytes, 16) != kJsonChunk) return bad("first chunk is not JSON");
+  const std::size_t json_length = rw_core::le::u32(bytes, 12);
   if (json_length > kMaxJson) return bad("JSON chunk too large");
   if (20 + json_length > n) return bad("truncated JSON chunk");
   auto parsed = util::parse_json(std::string_view(reinterpret_cast<const char*>(bytes.data()) + 20, json_length));
@@ -66,10 +62,10 @@ Result<Chunks> chunks(std::span<const std::uint8_t> bytes) {
   // Further chunks follow the JSON chunk directly, whatever its length; one
   // counts only while its header lies inside the declared length.
   for (std::size_t at = 20 + json_length; at + 8 <= declared;) {
-    const std::size_t length = le32(bytes, at);
+    const std::size_t length = rw_core::le::u32(bytes, at);
     const std::size_t start = at + 8;
     if (length > n - start) return bad("truncated chunk");
-    if (le32(bytes, at + 4) == kBinChunk) {
+    if (rw_core::le::u32(bytes, at + 4) == kBinChunk) {
       out.buffer = bytes.subspan(start, length);
       break;
     }

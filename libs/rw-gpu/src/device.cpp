@@ -318,6 +318,11 @@ std::shared_ptr<AdapterImpl> describe(const std::shared_ptr<InstanceImpl>& insta
   o.max_compute_workgroup_size_y = l.maxComputeWorkGroupSize[1];
   o.max_compute_workgroup_size_z = l.maxComputeWorkGroupSize[2];
   o.max_compute_workgroups_per_dimension = l.maxComputeWorkGroupCount[0];
+  o.max_bind_groups_plus_vertex_buffers = o.max_bind_groups + std::min<std::uint32_t>(o.max_vertex_buffers, 24);
+  o.max_inter_stage_shader_variables =
+      std::min(l.maxVertexOutputComponents, l.maxFragmentInputComponents) / 4;
+  // Vulkan has no such limit; every attachment may hold the widest format.
+  o.max_color_attachment_bytes_per_sample = o.max_color_attachments * 16;
   VkPhysicalDeviceMaintenance3Properties m3{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES};
   VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
   p2.pNext = &m3;
@@ -425,7 +430,10 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
   const Limits& max = impl_->limits;
   if (limits.max_texture_dimension_2d > max.max_texture_dimension_2d ||
       limits.max_bind_groups > max.max_bind_groups || limits.max_buffer_size > max.max_buffer_size ||
-      limits.max_storage_buffers_per_shader_stage > max.max_storage_buffers_per_shader_stage)
+      limits.max_storage_buffers_per_shader_stage > max.max_storage_buffers_per_shader_stage ||
+      limits.max_bind_groups_plus_vertex_buffers > max.max_bind_groups_plus_vertex_buffers ||
+      limits.max_inter_stage_shader_variables > max.max_inter_stage_shader_variables ||
+      limits.max_color_attachment_bytes_per_sample > max.max_color_attachment_bytes_per_sample)
     return Error(rw_core::ErrorKind::Internal, "rw-gpu request_device: a required limit is above the adapter's");
 
   float priority = 1.0f;
@@ -531,6 +539,10 @@ AllocatorReport Device::allocator_report() const {
 void Device::inject_out_of_memory() {
   std::lock_guard lock(impl_->mutex);
   impl_->inject_oom = true;
+}
+
+const char* lost_reason_name(LostReason reason) {
+  return reason == LostReason::Destroyed ? "Destroyed" : "Unknown";
 }
 
 void Device::inject_device_lost(const std::string& message) { impl_->mark_lost(LostReason::Unknown, message); }

@@ -55,6 +55,28 @@ bool is_srgb(TextureFormat f) { return info(f).srgb; }
 std::uint32_t block_bytes(TextureFormat f) { return info(f).bytes; }
 std::uint32_t block_size(TextureFormat f) { return info(f).block; }
 
+RenderTargetCost render_target_byte_cost(TextureFormat f) {
+  // WebGPU's render target pixel byte costs: 8-bit formats of four channels
+  // count 8 bytes, as the drivers keep them wider inside.
+  switch (f) {
+    case TextureFormat::R8Unorm: return {1, 1};
+    case TextureFormat::Rg8Unorm: return {2, 1};
+    case TextureFormat::Rgba8Unorm:
+    case TextureFormat::Rgba8UnormSrgb:
+    case TextureFormat::Bgra8Unorm:
+    case TextureFormat::Bgra8UnormSrgb: return {8, 1};
+    case TextureFormat::Rgb10a2Unorm: return {8, 4};
+    case TextureFormat::R16Float: return {2, 2};
+    case TextureFormat::Rg16Float: return {4, 2};
+    case TextureFormat::Rgba16Float: return {8, 2};
+    case TextureFormat::R32Float: return {4, 4};
+    case TextureFormat::Rg32Float: return {8, 4};
+    case TextureFormat::Rgba32Float: return {16, 4};
+    case TextureFormat::R32Uint: return {4, 4};
+    default: return {0, 1};
+  }
+}
+
 namespace detail {
 
 VkFormat vk_format(TextureFormat f) { return info(f).vk; }

@@ -181,6 +181,7 @@ struct ShaderModuleImpl {
   std::vector<OverrideConstant> overrides;
   SpecializeConstants specialize;
   std::vector<BufferBindingMinimum> buffer_minimums;
+  std::uint32_t inter_stage_variables = 0;
   VkShaderModule module = VK_NULL_HANDLE;
   bool valid = false;
   ~ShaderModuleImpl();

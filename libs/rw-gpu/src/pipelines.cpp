@@ -219,6 +219,11 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (d.multisample.alpha_to_coverage_enabled && d.multisample.count == 1)
     return fail("alpha to coverage needs multisampling");
   if (d.vertex.buffers.size() > lim.max_vertex_buffers) return fail("too many vertex buffers");
+  if (d.layout.impl_->groups.size() + d.vertex.buffers.size() > lim.max_bind_groups_plus_vertex_buffers)
+    return fail("too many bind groups and vertex buffers together");
+  if (d.vertex.module.impl_->inter_stage_variables > lim.max_inter_stage_shader_variables ||
+      (d.fragment && d.fragment->module.impl_->inter_stage_variables > lim.max_inter_stage_shader_variables))
+    return fail("too many inter-stage shader variables");
   std::set<std::uint32_t> locations;
   std::size_t attribute_count = 0;
   std::vector<VkVertexInputBindingDescription> bindings;
@@ -273,6 +278,16 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
       }
       blends.push_back(b);
     }
+  }
+  if (d.fragment) {
+    std::uint64_t bytes = 0;
+    for (const auto& t : d.fragment->targets) {
+      const RenderTargetCost cost = render_target_byte_cost(t.format);
+      bytes = (bytes + cost.alignment - 1) / cost.alignment * cost.alignment + cost.bytes;
+    }
+    if (bytes > lim.max_color_attachment_bytes_per_sample)
+      return fail(cat("the colour targets take ", bytes, " bytes per sample, more than the limit of ",
+                      lim.max_color_attachment_bytes_per_sample));
   }
   if (d.depth_stencil && !is_depth(d.depth_stencil->format)) return fail("the depth-stencil format is not a depth format");
   p->depth_format = d.depth_stencil ? d.depth_stencil->format : TextureFormat::Undefined;

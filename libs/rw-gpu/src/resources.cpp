@@ -668,6 +668,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) {
   m->overrides = d.overrides;
   m->specialize = d.specialize;
   m->buffer_minimums = d.buffer_minimums;
+  m->inter_stage_variables = d.inter_stage_variables;
   if (vkCreateShaderModule(impl_->device, &info, nullptr, &m->module) != VK_SUCCESS) {
     m->module = VK_NULL_HANDLE;
     return impl_->validation(cat(label_of(d.label, "shader module"), ": the driver refused it")), out;

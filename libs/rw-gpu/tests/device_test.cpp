@@ -405,3 +405,73 @@ TEST_F(GpuDevice, AllocatorReportTracksLabelledAllocations) {
   device_.poll(true);
   EXPECT_EQ(device_.allocator_report().total_allocated, before.total_allocated);
 }
+
+TEST_F(GpuDevice, PipelineCreationChecksTheTargetBytesInterStageAndBindingLimits) {
+  auto vs = shader(GlslStage::Vertex, kFullscreenVertex);
+  auto fs = shader(GlslStage::Fragment, kSolidFragment);
+  auto layout = device_.create_pipeline_layout({});
+  auto with_targets = [&](std::vector<TextureFormat> formats) {
+    RenderPipelineDescriptor pd;
+    pd.layout = layout;
+    pd.vertex.module = vs;
+    FragmentState f{fs, "main", {}};
+    for (auto format : formats) f.targets.push_back({format});
+    pd.fragment = f;
+    device_.push_error_scope(ErrorFilter::Validation);
+    device_.create_render_pipeline(pd);
+    return device_.pop_error_scope();
+  };
+  // Four 8-bit targets cost 8 bytes each: exactly the default 32.
+  EXPECT_FALSE(with_targets(std::vector<TextureFormat>(4, TextureFormat::Rgba8Unorm)).has_value());
+  auto five = with_targets(std::vector<TextureFormat>(5, TextureFormat::Rgba8Unorm));
+  ASSERT_TRUE(five.has_value());
+  EXPECT_NE(five->message.find("40 bytes per sample"), std::string::npos) << five->message;
+  // An R8 target before an Rgb10a2 one is padded to the latter's 4-byte alignment: 4 + 8 + 3 × 8 = 36.
+  EXPECT_TRUE(with_targets({TextureFormat::R8Unorm, TextureFormat::Rgb10a2Unorm, TextureFormat::Rgba16Float,
+                            TextureFormat::Rgba16Float, TextureFormat::Rgba16Float})
+                  .has_value());
+  EXPECT_EQ(render_target_byte_cost(TextureFormat::Rgba32Float).bytes, 16u);
+
+  // A vertex stage that passes more locations than the limit.
+  auto spirv = compile_glsl(GlslStage::Vertex, kFullscreenVertex);
+  ASSERT_TRUE(spirv.ok());
+  ShaderModuleDescriptor wide{"wide", spirv.value()};
+  wide.inter_stage_variables = device_.limits().max_inter_stage_shader_variables + 1;
+  RenderPipelineDescriptor pd;
+  pd.layout = layout;
+  pd.vertex.module = device_.create_shader_module(wide);
+  pd.fragment = FragmentState{fs, "main", {{TextureFormat::Rgba8Unorm}}};
+  device_.push_error_scope(ErrorFilter::Validation);
+  device_.create_render_pipeline(pd);
+  auto e = device_.pop_error_scope();
+  ASSERT_TRUE(e.has_value());
+  EXPECT_NE(e->message.find("inter-stage"), std::string::npos) << e->message;
+
+  // Bind groups and vertex buffers count together.
+  Limits tight;
+  tight.max_bind_groups_plus_vertex_buffers = 2;
+  auto small = adapter_.request_device({"tight", {}, tight});
+  ASSERT_TRUE(small.ok()) << small.error().display();
+  Device d = *small;
+  auto svs = d.create_shader_module({"vs", compile_glsl(GlslStage::Vertex, kFullscreenVertex).value()});
+  auto sfs = d.create_shader_module({"fs", compile_glsl(GlslStage::Fragment, kSolidFragment).value()});
+  auto group = d.create_bind_group_layout({"empty", {}});
+  RenderPipelineDescriptor three;
+  three.layout = d.create_pipeline_layout({"one group", {group}});
+  three.vertex.module = svs;
+  three.vertex.buffers = {{16, VertexStepMode::Vertex, {}}, {16, VertexStepMode::Vertex, {}}};
+  three.fragment = FragmentState{sfs, "main", {{TextureFormat::Rgba8Unorm}}};
+  d.push_error_scope(ErrorFilter::Validation);
+  d.create_render_pipeline(three);
+  e = d.pop_error_scope();
+  ASSERT_TRUE(e.has_value());
+  EXPECT_NE(e->message.find("bind groups and vertex buffers"), std::string::npos) << e->message;
+  three.vertex.buffers.pop_back();
+  d.push_error_scope(ErrorFilter::Validation);
+  d.create_render_pipeline(three);
+  EXPECT_FALSE(d.pop_error_scope().has_value());
+
+  EXPECT_STREQ(lost_reason_name(LostReason::Unknown), "Unknown");
+  EXPECT_STREQ(lost_reason_name(LostReason::Destroyed), "Destroyed");
+  EXPECT_STREQ(kShortName, "rw-gpu");
+}

@@ -1,10 +1,13 @@
 // Encode throughput: the BC7 driver with our compressor for each profile, on
 // one thread and on every processor, beside a reference run in the same
 // process of the single-pass mode 5 block encoder over the same picture
-// ("vs_mode5" is our rate over the reference rate; "psnr_db" the quality of
-// the output against the source). DXT1 and DXT5 DDS writing with mips.
+// ("vs_mode5" is our rate over the reference rate). "psnr_db" and
+// "mode5_psnr_db" are the quality of each output against the source, so the
+// ratio reads as cost at the quality each reaches. DXT1 and DXT5 DDS writing
+// with mips.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -41,10 +44,25 @@ const Bytes& picture(std::uint32_t size) {
   return it->second;
 }
 
-// Seconds per megatexel of the mode 5 encoder over the whole picture, one thread.
-double mode5_seconds_per_mpix(const Bytes& px, std::uint32_t size) {
+// The PSNR of BC7 blocks decoded against the source picture.
+double block_psnr(const Bytes& px, const Bytes& blocks, std::uint32_t size, bool alpha) {
+  rw_image::BlockImage image;
+  image.levels.push_back({blocks, size, size});
+  image.format = rw_image::PixelFormat::bc7();
+  image.width = image.height = size;
+  return pictures::psnr(px, image.decode_mip0().value().rgba, alpha ? 4 : 3);
+}
+
+struct Reference {
+  double seconds_per_mpix = 0;
+  double psnr_db = 0;
+};
+
+// The mode 5 encoder over the whole picture, one thread: seconds per
+// megatexel, and the quality of its blocks.
+Reference mode5_reference(const Bytes& px, std::uint32_t size, bool alpha) {
+  Bytes blocks(std::size_t{size / 4} * (size / 4) * 16);
   const auto start = std::chrono::steady_clock::now();
-  std::uint64_t sink = 0;
   for (std::uint32_t by = 0; by < size / 4; ++by) {
     for (std::uint32_t bx = 0; bx < size / 4; ++bx) {
       bc::Texels16 t{};
@@ -52,12 +70,13 @@ double mode5_seconds_per_mpix(const Bytes& px, std::uint32_t size) {
         const std::size_t at = ((std::size_t{by} * 4 + k / 4) * size + bx * 4 + k % 4) * 4;
         t[k] = {px[at], px[at + 1], px[at + 2], px[at + 3]};
       }
-      sink += bc::mode5_block(t)[5];
+      const auto block = bc::mode5_block(t);
+      std::copy(block.begin(), block.end(), &blocks[(std::size_t{by} * (size / 4) + bx) * 16]);
     }
   }
-  benchmark::DoNotOptimize(sink);
+  benchmark::DoNotOptimize(blocks.data());
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return s / (static_cast<double>(size) * size / 1e6);
+  return {s / (static_cast<double>(size) * size / 1e6), block_psnr(px, blocks, size, alpha)};
 }
 
 void BM_EncodeBc7(benchmark::State& state) {
@@ -74,16 +93,14 @@ void BM_EncodeBc7(benchmark::State& state) {
     benchmark::DoNotOptimize(blocks.data());
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  rw_image::BlockImage image;
-  image.levels.push_back({blocks, size, size});
-  image.format = rw_image::PixelFormat::bc7();
-  image.width = image.height = size;
-  state.counters["psnr_db"] = pictures::psnr(px, image.decode_mip0().value().rgba, alpha ? 4 : 3);
+  state.counters["psnr_db"] = block_psnr(px, blocks, size, alpha);
   const double mpix = static_cast<double>(size) * size / 1e6;
   const double rate = mpix * static_cast<double>(state.iterations()) / seconds;
-  const double ref = 1.0 / mode5_seconds_per_mpix(px, size);
+  const Reference reference = mode5_reference(px, size, alpha);
+  const double ref = 1.0 / reference.seconds_per_mpix;
   state.counters["MPix/s"] = rate;
   state.counters["mode5_MPix/s"] = ref;
+  state.counters["mode5_psnr_db"] = reference.psnr_db;
   state.counters["vs_mode5"] = rate / ref;
   state.counters["threads"] = threads == 0 ? std::thread::hardware_concurrency() : threads;
   state.SetLabel(alpha ? "alpha profile" : "opaque profile");

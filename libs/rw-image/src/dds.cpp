@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "internal.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_image {
 
 using rw_core::cat;
 using rw_core::hex_padded;
+namespace le = rw_core::le;
 
 namespace {
 
@@ -27,15 +29,6 @@ bool four_cc_is(const std::array<std::uint8_t, 4>& cc, const char* text) {
   return std::equal(cc.begin(), cc.end(), reinterpret_cast<const std::uint8_t*>(text));
 }
 
-std::uint32_t load_u32(ByteView b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-void store_u32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 // Widens a 565 colour by bit replication.
 Texel widen565(std::uint16_t c) {
   unsigned r = c >> 11, g = (c >> 5) & 0x3F, b = c & 0x1F;
@@ -46,9 +39,9 @@ Texel widen565(std::uint16_t c) {
 // The colour half of a BC1-BC3 block; `four_colour_only` forces the
 // four-colour palette whatever the order of the endpoints.
 void colour_block(ByteView b, bool four_colour_only, Block& out) {
-  const std::uint16_t c0 = static_cast<std::uint16_t>(b[0] | b[1] << 8);
-  const std::uint16_t c1 = static_cast<std::uint16_t>(b[2] | b[3] << 8);
-  const std::uint32_t indices = load_u32(b, 4);
+  const std::uint16_t c0 = le::u16(b, 0);
+  const std::uint16_t c1 = le::u16(b, 2);
+  const std::uint32_t indices = le::u32(b, 4);
   std::array<Texel, 4> pal{widen565(c0), widen565(c1), Texel{}, Texel{}};
   if (four_colour_only || c0 > c1) {
     for (int ch = 0; ch < 3; ++ch) {
@@ -73,7 +66,7 @@ Error dds_truncated(std::uint64_t need, std::uint64_t have) {
 
 std::optional<Dx10Header> Dx10Header::parse(ByteView b) {
   if (b.size() < 20) return std::nullopt;
-  return Dx10Header{load_u32(b, 0), load_u32(b, 4), load_u32(b, 8), load_u32(b, 12), load_u32(b, 16)};
+  return Dx10Header{le::u32(b, 0), le::u32(b, 4), le::u32(b, 8), le::u32(b, 12), le::u32(b, 16)};
 }
 
 Result<Dds> Dds::parse(ByteView bytes) {
@@ -84,7 +77,7 @@ Result<Dds> Dds::parse(ByteView bytes) {
   Dds dds;
   dds.file = bytes;
   DdsHeader& h = dds.header;
-  h.size = load_u32(bytes, 4);
+  h.size = le::u32(bytes, 4);
   if (h.size != 124) return dds_error(ErrorKind::Parse, cat("bad header size ", h.size, ", expected 124"));
   Reader r(bytes, 8);
   RW_TRY_ASSIGN(h.flags, r.u32());
@@ -123,19 +116,19 @@ Result<Dds> Dds::parse(ByteView bytes) {
 Bytes DdsHeader::encode() const {
   Bytes out;
   out.reserve(dx10 ? 144 : 124);
-  for (std::uint32_t v : {size, flags, height, width, pitch_or_linear_size, depth, mip_map_count}) store_u32(out, v);
-  for (std::uint32_t v : reserved1) store_u32(out, v);
-  store_u32(out, pixel_format.size);
-  store_u32(out, pixel_format.flags);
+  for (std::uint32_t v : {size, flags, height, width, pitch_or_linear_size, depth, mip_map_count}) le::put32(out, v);
+  for (std::uint32_t v : reserved1) le::put32(out, v);
+  le::put32(out, pixel_format.size);
+  le::put32(out, pixel_format.flags);
   out.insert(out.end(), pixel_format.four_cc.begin(), pixel_format.four_cc.end());
   for (std::uint32_t v : {pixel_format.rgb_bit_count, pixel_format.r_mask, pixel_format.g_mask, pixel_format.b_mask,
                           pixel_format.a_mask, caps, caps2, caps3, caps4, reserved2}) {
-    store_u32(out, v);
+    le::put32(out, v);
   }
   if (dx10) {
     for (std::uint32_t v : {dx10->dxgi_format, dx10->resource_dimension, dx10->misc_flag, dx10->array_size,
                             dx10->misc_flags2}) {
-      store_u32(out, v);
+      le::put32(out, v);
     }
   }
   return out;
@@ -174,7 +167,7 @@ Result<PixelFormat> Dds::pixel_format() const {
     return dds_error(ErrorKind::Unsupported, cat("uncompressed true colour of ", pf.rgb_bit_count, " bits per pixel"));
   }
   return dds_error(ErrorKind::Unsupported, cat("pixel format flags 0x", hex_padded(pf.flags, 8), " (FourCC 0x",
-                                               hex_padded(load_u32(pf.four_cc, 0), 8), ") are not true colour"));
+                                               hex_padded(le::u32(pf.four_cc, 0), 8), ") are not true colour"));
 }
 
 std::optional<std::uint64_t> surface_bytes_for(std::uint32_t width, std::uint32_t height, PixelFormat format) {

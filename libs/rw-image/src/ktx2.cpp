@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "internal.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_image {
 
 using rw_core::cat;
+namespace le = rw_core::le;
 
 namespace {
 
@@ -22,17 +24,6 @@ constexpr std::uint32_t kZstdScheme = 2;
 constexpr std::string_view kWriter = "Emberlane rwkit assets.convert";
 
 Error ktx2_error(ErrorKind kind, std::string line) { return internal::format_error("ktx2", kind, std::move(line)); }
-
-std::uint64_t load_le(ByteView b, std::size_t at, int n) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= std::uint64_t{b[at + static_cast<std::size_t>(i)]} << (8 * i);
-  return v;
-}
-std::uint32_t u32_at(ByteView b, std::size_t at) { return static_cast<std::uint32_t>(load_le(b, at, 4)); }
-
-void put_le(Bytes& out, std::size_t at, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::uint64_t align(std::uint64_t v, std::uint64_t to) { return (v + to - 1) / to * to; }
 
@@ -49,24 +40,24 @@ Result<Header> check_header(ByteView b) {
   if (!Ktx2Image::is_ktx2(b)) return ktx2_error(ErrorKind::Parse, "no KTX2 identifier");
   if (b.size() < 48) return ktx2_error(ErrorKind::Parse, "truncated header");
   Header h;
-  const std::uint32_t vk = u32_at(b, 12);
+  const std::uint32_t vk = le::u32(b, 12);
   switch (vk) {
     case 146: h.format = Ktx2Format::Bc7Srgb; break;
     case 143: h.format = Ktx2Format::Bc5; break;
     case 139: h.format = Ktx2Format::Bc4; break;
     default: return ktx2_error(ErrorKind::Unsupported, cat("vkFormat ", vk, " is not BC7 sRGB, BC5 or BC4"));
   }
-  h.width = u32_at(b, 20);
-  h.height = u32_at(b, 24);
+  h.width = le::u32(b, 20);
+  h.height = le::u32(b, 24);
   if (h.width == 0 || h.height == 0 || h.width > kKtx2MaxDimension || h.height > kKtx2MaxDimension) {
     return ktx2_error(ErrorKind::Parse, cat("dimensions ", h.width, "x", h.height));
   }
-  if (u32_at(b, 28) > 1 || u32_at(b, 32) > 1 || u32_at(b, 36) > 1) {
+  if (le::u32(b, 28) > 1 || le::u32(b, 32) > 1 || le::u32(b, 36) > 1) {
     return ktx2_error(ErrorKind::Unsupported, "only 2D single-layer single-face textures");
   }
-  h.levels = u32_at(b, 40);
+  h.levels = le::u32(b, 40);
   if (h.levels == 0 || h.levels > kKtx2MaxLevels) return ktx2_error(ErrorKind::Parse, cat(h.levels, " levels"));
-  h.scheme = u32_at(b, 44);
+  h.scheme = le::u32(b, 44);
   if (h.scheme != 0 && h.scheme != kZstdScheme) {
     return ktx2_error(ErrorKind::Unsupported, cat("supercompression scheme ", h.scheme));
   }
@@ -120,8 +111,8 @@ Result<Ktx2Image> read_levels(ByteView b, std::uint32_t max_levels) {
     if (entry + 24 > b.size()) return ktx2_error(ErrorKind::Parse, "truncated level index");
     auto expected = h.format.level_bytes(level_dim(h.width, i), level_dim(h.height, i));
     if (!expected) return ktx2_error(ErrorKind::Parse, "level size overflows");
-    const std::uint64_t offset = load_le(b, entry, 8), length = load_le(b, entry + 8, 8);
-    const std::uint64_t declared = load_le(b, entry + 16, 8);
+    const std::uint64_t offset = le::u64(b, entry), length = le::u64(b, entry + 8);
+    const std::uint64_t declared = le::u64(b, entry + 16);
     if (declared != *expected) {
       return ktx2_error(ErrorKind::Parse,
                         cat("level ", i, " declares ", declared, " bytes, the format needs ", *expected));
@@ -148,13 +139,13 @@ Result<Ktx2Image> read_levels(ByteView b, std::uint32_t max_levels) {
 // Nothing is visited when the range lies outside the file or is under 4 bytes.
 template <class Visit>
 void walk_keys(ByteView b, Visit visit) {
-  const std::uint64_t offset = b.size() >= 60 ? u32_at(b, 56) : 0;
-  const std::uint64_t length = b.size() >= 64 ? u32_at(b, 60) : 0;
+  const std::uint64_t offset = b.size() >= 60 ? le::u32(b, 56) : 0;
+  const std::uint64_t length = b.size() >= 64 ? le::u32(b, 60) : 0;
   if (offset + length > b.size() || length < 4) return;
   ByteView kvd = b.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
   std::uint64_t p = 0;
   while (p + 4 <= kvd.size()) {
-    const std::uint64_t len = u32_at(kvd, static_cast<std::size_t>(p));
+    const std::uint64_t len = le::u32(kvd, static_cast<std::size_t>(p));
     if (p + 4 + len > kvd.size()) return;
     ByteView body = kvd.subspan(static_cast<std::size_t>(p + 4), static_cast<std::size_t>(len));
     auto zero = std::find(body.begin(), body.end(), std::uint8_t{0});
@@ -324,27 +315,27 @@ Result<Bytes> Ktx2Image::write(int zstd_level) const {
   }
   Bytes out(static_cast<std::size_t>(end), 0);
   std::memcpy(out.data(), kIdentifier, 12);
-  put_le(out, 12, format.vk_format(), 4);
-  put_le(out, 16, 1, 4);
-  put_le(out, 20, width, 4);
-  put_le(out, 24, height, 4);
-  put_le(out, 36, 1, 4);
-  put_le(out, 40, n, 4);
-  put_le(out, 44, kZstdScheme, 4);
-  put_le(out, 48, dfd_off, 4);
-  put_le(out, 52, dfd_len, 4);
-  put_le(out, 56, kvd_off, 4);
-  put_le(out, 60, kvd.size(), 4);
+  le::store32(&out[12], format.vk_format());
+  le::store32(&out[16], 1);
+  le::store32(&out[20], width);
+  le::store32(&out[24], height);
+  le::store32(&out[36], 1);
+  le::store32(&out[40], n);
+  le::store32(&out[44], kZstdScheme);
+  le::store32(&out[48], dfd_off);
+  le::store32(&out[52], dfd_len);
+  le::store32(&out[56], kvd_off);
+  le::store32(&out[60], kvd.size());
   for (std::size_t i = 0; i < n; ++i) {
-    put_le(out, 80 + 24 * i, offsets[i], 8);
-    put_le(out, 88 + 24 * i, packed[i].size(), 8);
-    put_le(out, 96 + 24 * i, levels[i].size(), 8);
+    le::store64(&out[80 + 24 * i], offsets[i]);
+    le::store64(&out[88 + 24 * i], packed[i].size());
+    le::store64(&out[96 + 24 * i], levels[i].size());
     std::copy(packed[i].begin(), packed[i].end(), out.begin() + static_cast<std::ptrdiff_t>(offsets[i]));
   }
   const std::size_t d = static_cast<std::size_t>(dfd_off);
-  put_le(out, d, dfd_len, 4);
-  put_le(out, d + 4, 0, 4);
-  put_le(out, d + 8, 2u | (24u + 16u * samples) << 16, 4);
+  le::store32(&out[d], dfd_len);
+  le::store32(&out[d + 4], 0);
+  le::store32(&out[d + 8], 2u | (24u + 16u * samples) << 16);
   const std::uint8_t model = format == Ktx2Format::Bc7Srgb ? 134 : format == Ktx2Format::Bc5 ? 132 : 131;
   const std::uint8_t transfer = format == Ktx2Format::Bc7Srgb ? 2 : 1;
   out[d + 12] = model;
@@ -356,10 +347,10 @@ Result<Bytes> Ktx2Image::write(int zstd_level) const {
   out[d + 20] = static_cast<std::uint8_t>(format.block_size());
   for (std::uint32_t s = 0; s < samples; ++s) {
     const std::size_t at = d + 28 + 16 * s;
-    put_le(out, at, 64 * s, 2);
+    le::store16(&out[at], 64 * s);
     out[at + 2] = format == Ktx2Format::Bc7Srgb ? 127 : 63;
     out[at + 3] = static_cast<std::uint8_t>(s);
-    put_le(out, at + 12, 0xFFFFFFFFu, 4);
+    le::store32(&out[at + 12], 0xFFFFFFFFu);
   }
   std::copy(kvd.begin(), kvd.end(), out.begin() + static_cast<std::ptrdiff_t>(kvd_off));
   return out;

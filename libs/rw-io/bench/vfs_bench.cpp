@@ -1,6 +1,10 @@
 // Mount time of a 150,000-member game archive (and how many bytes mounting
 // reads) and of a 150,000-file folder tree; 1,000,000 lookups of existing and
-// missing keys, beside the same probes of a plain std::unordered_map.
+// missing keys, beside the same probes of a plain std::unordered_map. The
+// lookup benchmark times both references in the same run and reports its
+// processor time over theirs: "vs_map_normalised" against probes that
+// normalise the key first, as a lookup of a caller's path must, and "vs_map"
+// against bare probes of keys already normalised.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rw/core/le.hpp"
+#include "rw/core/testkit/timing.hpp"
 #include "rw/io/file.hpp"
 #include "rw/io/vfs.hpp"
 
@@ -28,9 +34,7 @@ std::string member_path(std::size_t i) {
   return buf;
 }
 
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { rw_core::le::store32(&b[at], v); }
 
 // Header, entry table, name area (reversed strings), then the member data.
 std::vector<std::uint8_t> synthetic_pak() {
@@ -166,10 +170,35 @@ std::unordered_map<std::string, std::uint64_t> reference_map() {
   return map;
 }
 
+// Processor seconds of one pass of `found` over the keys.
+template <class Found>
+double pass_seconds(const std::vector<std::string>& keys, Found found) {
+  const double start = rw_core::testkit::thread_cpu_seconds();
+  std::size_t hits = 0;
+  for (const auto& k : keys) hits += found(k);
+  benchmark::DoNotOptimize(hits);
+  return rw_core::testkit::thread_cpu_seconds() - start;
+}
+
 void BM_VfsLookup(benchmark::State& state) {
   rw_io::vfs::Vfs v;
   if (!v.add_pak("", fixture().pak).ok()) state.SkipWithError("mount failed");
-  run_probes(state, [&](const std::string& k) { return v.resolve_probe(k).has_value(); });
+  const auto keys = probe_keys();
+  const auto map = reference_map();
+  double ours = 0, probe = 0, normalised = 0;
+  for (auto _ : state) {
+    ours += pass_seconds(keys, [&](const std::string& k) { return v.resolve_probe(k).has_value(); });
+    state.PauseTiming();
+    probe += pass_seconds(keys, [&](const std::string& k) { return map.find(k) != map.end(); });
+    normalised +=
+        pass_seconds(keys, [&](const std::string& k) { return map.find(rw_io::vfs::normalise(k)) != map.end(); });
+    state.ResumeTiming();
+  }
+  state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(kLookups),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+  state.counters["vs_map"] = ours / probe;
+  state.counters["vs_map_normalised"] = ours / normalised;
 }
 BENCHMARK(BM_VfsLookup)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_io {
@@ -13,6 +14,7 @@ namespace rw_io {
 using rw_core::cat;
 using rw_core::hex;
 using rw_core::hex_padded;
+namespace le = rw_core::le;
 
 namespace {
 
@@ -122,7 +124,9 @@ Result<Inflated> inflate_capped(ByteView in, std::size_t limit, std::size_t hint
   return r;
 }
 
-Result<std::vector<std::uint8_t>> deflate_level6(ByteView in) {
+}  // namespace
+
+Result<std::vector<std::uint8_t>> zlib_compress(ByteView in) {
   z_stream zs{};
   if (int rc = deflateInit(&zs, 6); rc != Z_OK) return io_error("could not build a zlib stream", zlib_text(zs, rc));
   std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(std::min<std::size_t>(in.size(), 1u << 30))) + 64);
@@ -155,6 +159,8 @@ Result<std::vector<std::uint8_t>> deflate_level6(ByteView in) {
   return out;
 }
 
+namespace {
+
 Result<ChunkDescriptor> read_descriptor(Cursor& c, std::uint32_t file_version) {
   ChunkDescriptor d;
   if (file_version == 2) {
@@ -172,14 +178,6 @@ Result<ChunkDescriptor> read_descriptor(Cursor& c, std::uint32_t file_version) {
     RW_TRY_ASSIGN(d.unpacked_size, c.u32());
   }
   return d;
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 // Deflate expands at most about 1032 to 1; a declared size within that reach
@@ -331,7 +329,7 @@ Result<std::vector<std::uint8_t>> ChunkFile::set_payload(std::size_t index, Byte
     scramble_in_place(scrambled, header_words[2], static_cast<std::uint8_t>(payload.size() & 0xFF));
     source = scrambled;
   }
-  RW_TRY_ASSIGN(std::vector<std::uint8_t> compressed, deflate_level6(source));
+  RW_TRY_ASSIGN(std::vector<std::uint8_t> compressed, zlib_compress(source));
   if (compressed.size() > kMaxField)
     return Error(ErrorKind::Limit, "compressed chunk is larger than a descriptor can record");
   d.unpacked_size = static_cast<std::uint32_t>(payload.size());
@@ -364,21 +362,21 @@ Result<std::vector<std::uint8_t>> ChunkFile::write(std::span<const ByteView> sto
   }
   std::vector<std::uint8_t> out;
   out.reserve(total);
-  put_u32(out, magic);
-  put_u32(out, version);
-  for (auto w : header_words) put_u32(out, w);
+  le::put32(out, magic);
+  le::put32(out, version);
+  for (auto w : header_words) le::put32(out, w);
   for (std::size_t i = 0; i < descriptors.size(); ++i) {
     const ChunkDescriptor& d = descriptors[i];
     if (version == 2) {
-      put_u16(out, static_cast<std::uint16_t>(d.id));
-      put_u16(out, d.extra);
+      le::put16(out, static_cast<std::uint16_t>(d.id));
+      le::put16(out, d.extra);
     } else {
-      put_u32(out, d.id);
+      le::put32(out, d.id);
     }
-    put_u16(out, d.flags);
-    put_u32(out, static_cast<std::uint32_t>(stored[i].size()));
-    put_u16(out, d.version);
-    if (version != 2) put_u32(out, d.unpacked_size);
+    le::put16(out, d.flags);
+    le::put32(out, static_cast<std::uint32_t>(stored[i].size()));
+    le::put16(out, d.version);
+    if (version != 2) le::put32(out, d.unpacked_size);
     out.insert(out.end(), stored[i].begin(), stored[i].end());
   }
   return out;
@@ -392,13 +390,9 @@ Result<std::vector<std::uint8_t>> ChunkFile::write(const std::vector<std::vector
 std::optional<std::size_t> nested_container_offset(ByteView bytes) {
   if (bytes.size() < 4) return std::nullopt;
   const std::size_t limit = std::min<std::size_t>(bytes.size(), 4096);
-  auto u32_at = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) |
-                                      (static_cast<std::uint32_t>(bytes[i + 3]) << 24));
-  };
   for (std::size_t i = 0; i + 4 <= limit; ++i) {
-    if (u32_at(i) != kChunkMagic || i + 8 > bytes.size()) continue;
-    const std::uint32_t v = u32_at(i + 4);
+    if (le::u32(bytes, i) != kChunkMagic || i + 8 > bytes.size()) continue;
+    const std::uint32_t v = le::u32(bytes, i + 4);
     if (v == 2 || v == 3) return i;
   }
   return std::nullopt;

@@ -1,8 +1,8 @@
 #include "rw/io/cursor.hpp"
 
-#include <bit>
 #include <cstring>
 
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_io {
@@ -22,14 +22,7 @@ Result<ByteView> Cursor::take(std::size_t n) {
   return view;
 }
 
-namespace {
-template <class T>
-T load_le(ByteView v) {
-  std::make_unsigned_t<T> u = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(v[i]) << (8 * i);
-  return static_cast<T>(u);
-}
-}  // namespace
+namespace le = rw_core::le;
 
 Result<std::uint8_t> Cursor::u8() {
   RW_TRY_ASSIGN(auto v, take(1));
@@ -37,15 +30,15 @@ Result<std::uint8_t> Cursor::u8() {
 }
 Result<std::uint16_t> Cursor::u16() {
   RW_TRY_ASSIGN(auto v, take(2));
-  return load_le<std::uint16_t>(v);
+  return le::u16(v.data());
 }
 Result<std::uint32_t> Cursor::u32() {
   RW_TRY_ASSIGN(auto v, take(4));
-  return load_le<std::uint32_t>(v);
+  return le::u32(v.data());
 }
 Result<std::uint64_t> Cursor::u64() {
   RW_TRY_ASSIGN(auto v, take(8));
-  return load_le<std::uint64_t>(v);
+  return le::u64(v.data());
 }
 Result<std::int8_t> Cursor::i8() {
   RW_TRY_ASSIGN(auto v, take(1));
@@ -53,15 +46,15 @@ Result<std::int8_t> Cursor::i8() {
 }
 Result<std::int16_t> Cursor::i16() {
   RW_TRY_ASSIGN(auto v, take(2));
-  return load_le<std::int16_t>(v);
+  return static_cast<std::int16_t>(le::u16(v.data()));
 }
 Result<std::int32_t> Cursor::i32() {
   RW_TRY_ASSIGN(auto v, take(4));
-  return load_le<std::int32_t>(v);
+  return static_cast<std::int32_t>(le::u32(v.data()));
 }
 Result<float> Cursor::f32() {
   RW_TRY_ASSIGN(auto v, take(4));
-  return std::bit_cast<float>(load_le<std::uint32_t>(v));
+  return le::f32(v.data());
 }
 Result<ByteView> Cursor::bytes(std::size_t n) { return take(n); }
 
@@ -84,7 +77,7 @@ Result<std::vector<std::uint16_t>> utf16le_units(ByteView bytes) {
     return Error(ErrorKind::Parse, rw_core::cat("utf-16le payload of ", bytes.size(), " bytes is odd"));
   std::vector<std::uint16_t> units(bytes.size() / 2);
   for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    units[i] = le::u16(bytes, 2 * i);
   return units;
 }
 

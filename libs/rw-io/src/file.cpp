@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rw/core/unique_fd.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_io {
@@ -16,24 +17,7 @@ Error os_error(std::string_view action, const std::filesystem::path& path, int e
   return Error(ErrorKind::Io, std::vector<std::string>{rw_core::cat(action, " ", path.string()), std::strerror(err)});
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_;
-};
+using Fd = rw_core::UniqueFd;
 
 }  // namespace
 

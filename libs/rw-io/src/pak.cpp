@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "lossy_text.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_io {
@@ -12,6 +13,7 @@ namespace {
 
 using rw_core::cat;
 using rw_core::hex;
+namespace le = rw_core::le;
 
 constexpr char kSignature[] = "IMMENSE PAKFILE V 4.0\r\n";
 constexpr std::size_t kSignatureSize = sizeof kSignature - 1;  // 23
@@ -31,11 +33,6 @@ Error unterminated(std::size_t index, std::string_view field, std::uint64_t posi
 Error too_long(std::size_t index, std::string_view field, std::uint64_t position) {
   return Error(ErrorKind::Limit, cat("entry ", index, ": ", field, " name-table run at 0x", hex(position),
                                      " is longer than ", kPakMaxNameBytes, " bytes"));
-}
-
-std::uint32_t le32(ByteView b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 // Position of the NUL that ends the string at `pos`, or none when `pos` lies
@@ -82,13 +79,13 @@ Result<PakArchive> PakArchive::parse(ByteView bytes) {
   if (len < kPakHeaderSize) return header_err("header (0x5C bytes)", len);
   PakArchive pak;
   pak.bytes_ = bytes;
-  pak.version_ = le32(bytes, 0);
+  pak.version_ = le::u32(bytes, 0);
   if (pak.version_ != 4) return Error(ErrorKind::Parse, cat("unsupported PAK version ", pak.version_, " (expected 4)"));
   if (std::memcmp(bytes.data() + 4, kSignature, kSignatureSize) != 0) {
     return Error(ErrorKind::Parse, "bad container signature (expected 'IMMENSE PAKFILE V 4.0\\r\\n')");
   }
-  for (std::size_t i = 0; i < pak.header_tail_.size(); ++i) pak.header_tail_[i] = le32(bytes, 68 + 4 * i);
-  const std::uint32_t count = le32(bytes, 76);
+  for (std::size_t i = 0; i < pak.header_tail_.size(); ++i) pak.header_tail_[i] = le::u32(bytes, 68 + 4 * i);
+  const std::uint32_t count = le::u32(bytes, 76);
   const std::uint64_t names_start = kPakHeaderSize + 16 * static_cast<std::uint64_t>(count);
   if (names_start > len) {
     return Error(ErrorKind::Parse, {cat("entry table overruns file: ", count, " entries need ", names_start, " bytes"),
@@ -124,10 +121,10 @@ Result<PakArchive> PakArchive::parse(ByteView bytes) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t rec = kPakHeaderSize + 16 * static_cast<std::size_t>(i);
     PakEntry e;
-    e.size = le32(bytes, rec);
-    e.offset = le32(bytes, rec + 4);
-    const std::uint32_t name_word = le32(bytes, rec + 8);
-    e.directory_word = le32(bytes, rec + 12);
+    e.size = le::u32(bytes, rec);
+    e.offset = le::u32(bytes, rec + 4);
+    const std::uint32_t name_word = le::u32(bytes, rec + 8);
+    e.directory_word = le::u32(bytes, rec + 12);
 
     const std::uint64_t dir_pos = names_start + (e.directory_word & 0xFFFFFFu);
     RW_TRY_ASSIGN(const NameAt* dir, string_at(i, "directory", dir_pos));

@@ -11,6 +11,7 @@
 
 #include "lossy_text.hpp"
 #include "rw/core/audit.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/file.hpp"
 #include "rw/io/pak.hpp"
@@ -129,7 +130,7 @@ std::size_t normalise_into(std::string_view path, char* out) {
 
 }  // namespace
 
-std::size_t Vfs::KeyHash::operator()(std::string_view key) const {
+std::size_t Vfs::KeyHash::operator()(std::string_view key) const noexcept {
   constexpr std::uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
   std::uint64_t h = seed ^ mix(key.size() ^ k0, k1);
   const char* p = key.data();
@@ -187,41 +188,69 @@ Result<std::vector<std::uint8_t>> FileArchiveReader::read(const fs::path& archiv
   return out;
 }
 
-Vfs::Vfs() : index_(0, KeyHash{std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32)}) {}
+Vfs::Vfs() : hash_{std::random_device{}() | (static_cast<std::uint64_t>(std::random_device{}()) << 32)} {}
+
+IndexedEntry* Vfs::lookup(std::string_view key, std::uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == nullptr) return nullptr;
+    if (slot.hash == hash && slot.entry->key == key) return slot.entry;
+  }
+}
+
+void Vfs::place(IndexedEntry* entry, std::uint64_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].entry != nullptr) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, entry};
+}
+
+void Vfs::reserve(std::size_t keys) {
+  if (keys <= slots_.size() / 2) return;
+  std::size_t size = 16;
+  while (size / 2 < keys) size *= 2;
+  std::vector<Slot> old(size);
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.entry != nullptr) place(slot.entry, slot.hash);
+  }
+}
 
 Result<std::uint32_t> Vfs::commit(MountKind kind, fs::path path, std::string prefix, std::vector<IndexedEntry> staged) {
   // Within one mount the first occurrence of a key wins. Keys that only
   // replace an existing entry do not grow the index.
-  std::unordered_set<std::string_view, KeyHash> seen(staged.size(), index_.hash_function());
+  std::unordered_set<std::string_view, KeyHash> seen(staged.size(), hash_);
   std::vector<bool> keep(staged.size(), false);
   std::size_t fresh = 0;
   for (std::size_t i = 0; i < staged.size(); ++i) {
     if (!seen.insert(staged[i].key).second) continue;
     keep[i] = true;
-    if (!index_.contains(staged[i].key)) ++fresh;
+    if (lookup(staged[i].key, hash_(staged[i].key)) == nullptr) ++fresh;
   }
   seen.clear();
   // Nothing is placed unless the whole mount fits.
-  if (index_.size() + fresh > kMaxKeys) {
+  if (entries_.size() + fresh > kMaxKeys) {
     return Error(ErrorKind::Limit, cat("vfs: refusing to index more than ", kMaxKeys, " entries"));
   }
 
   Mount mount{kind, std::move(path), std::move(prefix), {}, next_id_};
   if (next_id_ != std::numeric_limits<std::uint32_t>::max()) ++next_id_;
   mount.keys.reserve(staged.size());
-  index_.reserve(index_.size() + fresh);
+  reserve(entries_.size() + fresh);
   for (std::size_t i = 0; i < staged.size(); ++i) {
     if (!keep[i]) continue;
     IndexedEntry& e = staged[i];
     e.mount = mount.id;
     mount.keys.push_back(e.key);
-    auto it = index_.find(e.key);
-    if (it == index_.end()) {
+    const std::uint64_t hash = hash_(e.key);
+    if (IndexedEntry* found = lookup(e.key, hash); found == nullptr) {
       entries_.push_back(std::move(e));
-      index_.emplace(entries_.back().key, entries_.size() - 1);
+      place(&entries_.back(), hash);
     } else {
-      // A later mount wins; the entry keeps its key, which the index views.
-      IndexedEntry& old = entries_[it->second];
+      // A later mount wins; the entry keeps its key.
+      IndexedEntry& old = *found;
       old.source = std::move(e.source);
       old.size = e.size;
       old.mount = e.mount;
@@ -257,9 +286,7 @@ Result<std::uint32_t> Vfs::add_pak(std::string_view prefix, const fs::path& arch
   // Only the leading index region (header, entry table, name area) is read,
   // when the header's index length is plausible.
   if (bytes.size() >= 88) {
-    std::uint32_t index_length = static_cast<std::uint32_t>(bytes[84]) | static_cast<std::uint32_t>(bytes[85]) << 8 |
-                                 static_cast<std::uint32_t>(bytes[86]) << 16 |
-                                 static_cast<std::uint32_t>(bytes[87]) << 24;
+    const std::uint32_t index_length = rw_core::le::u32(bytes, 84);
     if (index_length >= kPakHeaderSize && index_length <= length) {
       if (int err = file.read_at(0, index_length, bytes)) return read_error(err);
     }
@@ -305,13 +332,12 @@ Result<std::uint32_t> Vfs::add_package(std::string_view prefix, const fs::path& 
 const IndexedEntry* Vfs::find(std::string_view path) const {
   // Lookups of ordinary lengths normalise on the stack.
   char buf[256];
-  decltype(index_)::const_iterator it;
   if (path.size() <= sizeof buf) {
-    it = index_.find(std::string_view(buf, normalise_into(path, buf)));
-  } else {
-    it = index_.find(normalise(path));
+    const std::string_view key(buf, normalise_into(path, buf));
+    return lookup(key, hash_(key));
   }
-  return it == index_.end() ? nullptr : &entries_[it->second];
+  const std::string key = normalise(path);
+  return lookup(key, hash_(key));
 }
 
 Result<std::vector<std::uint8_t>> Vfs::read_virtual(std::string_view path) const {
@@ -367,7 +393,7 @@ const Mount* Vfs::serving_mount(std::string_view path) const {
 
 std::vector<std::string> Vfs::keys() const {
   std::vector<std::string> out;
-  out.reserve(index_.size());
+  out.reserve(entries_.size());
   for (const auto& entry : entries_) out.push_back(entry.key);
   std::sort(out.begin(), out.end());
   return out;

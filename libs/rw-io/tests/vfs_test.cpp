@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "fs_fixture.hpp"
@@ -252,6 +253,28 @@ TEST(Vfs, PackageMounts) {
   auto none = v.read_virtual("No\\Such.File");
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), rw_core::Error(ErrorKind::Io, "vfs: no entry for No\\Such.File"));
+}
+
+TEST(Vfs, IndexGrowsAcrossManyMountsAndKeepsEveryKey) {
+  // Mount m places keys k{50m} .. k{50m+99}: half of them replace the
+  // previous mount's keys, half are new, so the index grows many times
+  // between lookups while keys are being replaced.
+  vfs::Vfs v;
+  constexpr std::size_t kMounts = 40;
+  for (std::size_t m = 0; m < kMounts; ++m) {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (std::size_t k = 50 * m; k < 50 * m + 100; ++k) members.emplace_back("K" + std::to_string(k), "x");
+    ASSERT_EQ(v.add_package("", "p", std::make_shared<MemoryPackage>(std::move(members))).value(), m + 1);
+  }
+  EXPECT_EQ(v.keys().size(), 50 * kMounts + 50);
+  for (std::size_t k = 0; k < 50 * kMounts + 50; ++k) {
+    const auto found = v.resolve_probe("k" + std::to_string(k));
+    ASSERT_TRUE(found) << k;
+    EXPECT_EQ(found->key, "k" + std::to_string(k));
+    EXPECT_EQ(found->mount, std::min<std::size_t>(k / 50 + 1, kMounts)) << k;  // the latest mount that names it
+  }
+  EXPECT_FALSE(v.resolve_probe("k" + std::to_string(50 * kMounts + 50)));
+  EXPECT_FALSE(v.resolve_probe("k"));
 }
 
 TEST(Vfs, KeyCapRefusesWholeMountsOnly) {

@@ -1,26 +1,25 @@
 // Parsing and project round trips of a large synthetic map: a 1024-side tile
 // layer with all its height rows and a 4096 x 4096 light map, whose prefix
-// search runs over the whole payload. The plain copy of the map's bytes is
-// the reference the other figures are read against.
+// search runs over the whole payload. The plain copy of the map's bytes into
+// one reused buffer is the reference the other figures are read against:
+// "vs_copy" is the ratio of the processor times, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "rw/core/le.hpp"
+#include "rw/core/testkit/timing.hpp"
 #include "rw/map/project.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& o, std::uint16_t v) {
-  o.push_back(static_cast<std::uint8_t>(v));
-  o.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& o, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using rw_core::le::put16;
+using rw_core::le::put32;
+
 void chunk(Bytes& o, std::uint32_t id, std::uint16_t version, const Bytes& payload) {
   put32(o, id);
   put16(o, 0);
@@ -58,24 +57,35 @@ const Bytes& big_map() {
   return map;
 }
 
+// The reference on its own: copies into one buffer, touched before timing.
 void BM_CopyReference(benchmark::State& state) {
   const Bytes& map = big_map();
+  Bytes copy(map);
   for (auto _ : state) {
-    Bytes copy(map.size());
     std::memcpy(copy.data(), map.data(), map.size());
     benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * map.size()));
 }
 BENCHMARK(BM_CopyReference)->Unit(benchmark::kMillisecond);
 
+// Our processor seconds per iteration over the copy's, as "vs_copy".
+void report_vs_copy(benchmark::State& state, double seconds, const Bytes& map) {
+  state.counters["vs_copy"] = seconds / static_cast<double>(state.iterations()) / rw_core::testkit::copy_seconds(map);
+}
+
 void BM_Parse(benchmark::State& state) {
   const Bytes& map = big_map();
+  double seconds = 0;
   for (auto _ : state) {
+    const double start = rw_core::testkit::thread_cpu_seconds();
     auto doc = rw_map::MapDocument::parse(map);
+    seconds += rw_core::testkit::thread_cpu_seconds() - start;
     if (!doc.ok() || !doc->views.lightmap) state.SkipWithError("the map did not parse");
     benchmark::DoNotOptimize(doc);
   }
+  report_vs_copy(state, seconds, map);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * map.size()));
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
@@ -87,13 +97,17 @@ void BM_SplitJoin(benchmark::State& state) {
     state.SkipWithError("the map did not parse");
     return;
   }
+  double seconds = 0;
   for (auto _ : state) {
+    const double start = rw_core::testkit::thread_cpu_seconds();
     auto project = rw_map::project::split(*doc, map);
     if (!project.ok()) state.SkipWithError("split failed");
     auto joined = rw_map::project::join(*project);
+    seconds += rw_core::testkit::thread_cpu_seconds() - start;
     if (!joined.ok() || joined->size() != map.size()) state.SkipWithError("join failed");
     benchmark::DoNotOptimize(joined);
   }
+  report_vs_copy(state, seconds, map);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * map.size()));
 }
 BENCHMARK(BM_SplitJoin)->Unit(benchmark::kMillisecond);

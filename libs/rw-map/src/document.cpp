@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "le.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/chunkfile.hpp"
 #include "rw/io/file.hpp"
 
 namespace rw_map {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::Error;

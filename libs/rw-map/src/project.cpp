@@ -1,12 +1,14 @@
 #include "rw/map/project.hpp"
 
 #include "codec.hpp"
-#include "le.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/chunkfile.hpp"
 #include "rw/map/writer.hpp"
 
 namespace rw_map::project {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::hex_padded;

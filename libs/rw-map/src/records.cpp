@@ -3,13 +3,15 @@
 // same bytes.
 #include <limits>
 
-#include "le.hpp"
 #include "rw/core/fnv.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/map/project.hpp"
 #include "codec.hpp"
 
 namespace rw_map::project {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "le.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/cursor.hpp"
 
 namespace rw_map {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 

@@ -5,13 +5,14 @@
 #include <map>
 #include <optional>
 
-#include "le.hpp"
 #include "rw/core/debug.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/chunkfile.hpp"
-#include "zlib_stream.hpp"
 
 namespace rw_map {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::hex;
@@ -70,8 +71,8 @@ WriteError WriteError::reread(std::string text) {
 
 WriteResult<Bytes> encode_stored(ByteSpan payload, bool compress) {
   if (!compress) return Bytes(payload.begin(), payload.end());
-  auto z = zlib_compress(payload);
-  if (!z) return unexpected(WriteError::reread(std::move(z).error()));
+  auto z = rw_io::zlib_compress(payload);
+  if (!z.ok()) return unexpected(WriteError::reread(z.error().context().front()));
   return std::move(z).value();
 }
 

@@ -1,6 +1,9 @@
 // Mounting a base tree plus 50 mods, and hashing a large mod folder cold
 // and through the content-hash cache. Each has a reference in the same
-// process: the bare mounts without the report, and a plain read of the files.
+// process: the bare mounts without the report, and a plain FNV-1a loop over
+// the same files' bytes (the hash is fixed, so its cost is the floor);
+// "vs_fnv_loop" is the cold hash's processor time over the loop's, measured
+// in the same run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rw/core/testkit/timing.hpp"
 #include "rw/mod/discover.hpp"
 #include "rw/mod/runtime.hpp"
 
@@ -87,26 +91,45 @@ HashFixture& hash_fixture() {
   return f;
 }
 
-void BM_ReadReference(benchmark::State& state) {
-  auto& f = hash_fixture();
-  std::vector<char> buf(65'536);
-  for (auto _ : state) {
-    std::size_t total = 0;
-    for (const auto& p : f.files) {
-      const int fd = ::open(p.c_str(), O_RDONLY);
-      ssize_t got = 0;
-      while ((got = ::read(fd, buf.data(), buf.size())) > 0) total += static_cast<std::size_t>(got);
-      ::close(fd);
+// 64-bit FNV-1a written out over the files' bytes, read in the same 64 KiB
+// pieces as the content hash reads them.
+std::uint64_t fnv_loop(const HashFixture& f) {
+  std::vector<std::uint8_t> buf(65'536);
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const auto& p : f.files) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t got = 0;
+    while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
+      for (ssize_t i = 0; i < got; ++i) {
+        h ^= buf[static_cast<std::size_t>(i)];
+        h *= 0x100000001b3ull;
+      }
     }
-    benchmark::DoNotOptimize(total);
+    ::close(fd);
   }
+  return h;
+}
+
+void BM_FnvLoopReference(benchmark::State& state) {
+  auto& f = hash_fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(fnv_loop(f));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (1ll << 30));
 }
-BENCHMARK(BM_ReadReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FnvLoopReference)->Unit(benchmark::kMillisecond);
 
 void BM_ContentHashCold(benchmark::State& state) {
   auto& f = hash_fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(rw_mod::discover::hash_dir(f.root / "mod"));
+  using rw_core::testkit::thread_cpu_seconds;
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = thread_cpu_seconds();
+    benchmark::DoNotOptimize(rw_mod::discover::hash_dir(f.root / "mod"));
+    seconds += thread_cpu_seconds() - start;
+  }
+  const double start = thread_cpu_seconds();
+  benchmark::DoNotOptimize(fnv_loop(f));
+  const double reference = thread_cpu_seconds() - start;
+  state.counters["vs_fnv_loop"] = seconds / static_cast<double>(state.iterations()) / reference;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (1ll << 30));
 }
 BENCHMARK(BM_ContentHashCold)->Unit(benchmark::kMillisecond);

@@ -1,27 +1,31 @@
 // Package throughput on a synthetic mixed corpus (compressible text,
-// incompressible bytes, many small files), each figure beside the zstd
-// command at level 3 on the same data in the same run. Throughputs are per
-// CPU second.
+// incompressible bytes, many small files), each figure beside libzstd itself
+// doing the same work in this process in the same run: level 3 over the same
+// files for packing, and ZSTD_decompress over the package's own frames for
+// reading and verifying. Throughputs are per CPU second.
 //
 //   RW_PACK_BENCH_MB   corpus size in MiB (default 1024)
 //   RW_PACK_BENCH_DIR  scratch folder (default the temporary directory)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "rw/pack/archive.hpp"
+#include "rw/pack/format.hpp"
 #include "rw/pack/stream.hpp"
 #include "rw/pack/writer.hpp"
 
@@ -92,18 +96,14 @@ const Corpus& corpus() {
   return made;
 }
 
-// CPU seconds (user and system) spent by this process and by the commands it
-// ran while `f` ran. CPU time keeps the ratios meaningful on a busy machine,
-// where wall time mostly measures the wait for a core.
+// CPU seconds (user and system) spent by this process, on all its threads,
+// while `f` ran. CPU time keeps the ratios meaningful on a busy machine, where
+// wall time mostly measures the wait for a core.
 double seconds_of(const std::function<void()>& f) {
   auto cpu = [] {
     timespec self{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
-    rusage kids{};
-    getrusage(RUSAGE_CHILDREN, &kids);
-    auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return static_cast<double>(self.tv_sec) + static_cast<double>(self.tv_nsec) * 1e-9 + tv(kids.ru_utime) +
-           tv(kids.ru_stime);
+    return static_cast<double>(self.tv_sec) + static_cast<double>(self.tv_nsec) * 1e-9;
   };
   const double t0 = cpu();
   f();
@@ -142,10 +142,50 @@ double child_peak_mib(const std::function<void()>& f) {
   return static_cast<double>(kib) / 1024.0;
 }
 
-double zstd_command_seconds(const std::string& args) {
+// libzstd at the packer's level over every input file, each read whole;
+// CPU seconds. Writes nothing.
+double libzstd_pack_seconds(const Corpus& c) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
   return seconds_of([&] {
-    if (std::system(("zstd -3 -T1 -q " + args).c_str()) != 0) std::abort();
+    for (const auto& in : c.inputs) {
+      std::ifstream file(in.path, std::ios::binary);
+      std::vector<char> data(static_cast<std::size_t>(fs::file_size(in.path)));
+      file.read(data.data(), static_cast<std::streamsize>(data.size()));
+      std::vector<std::uint8_t> out(ZSTD_compressBound(data.size()));
+      const std::size_t n =
+          ZSTD_compressCCtx(ctx.get(), out.data(), out.size(), data.data(), data.size(), rw_pack::kZstdLevel);
+      if (ZSTD_isError(n)) std::abort();
+      benchmark::DoNotOptimize(out.data());
+    }
   });
+}
+
+// libzstd's ZSTD_decompress over the package's own frames: each member's
+// stored bytes read from the package into a fresh buffer (from the page
+// cache, as the reader does), a compressed one decoded into another; CPU
+// seconds. What the reader adds on top is the index lookup and the CRC-32.
+double libzstd_read_seconds(const fs::path& package) {
+  const auto archive = rw_pack::Archive::open(package).value();
+  const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  const double s = seconds_of([&] {
+    for (const auto& e : archive.entries()) {
+      std::vector<std::uint8_t> stored(e.stored_size);
+      if (::pread(fd, stored.data(), stored.size(), static_cast<off_t>(e.payload_offset)) !=
+          static_cast<ssize_t>(stored.size()))
+        std::abort();
+      if (e.compression == rw_pack::Compression::Zstd) {
+        std::vector<std::uint8_t> out(e.original_size);
+        const std::size_t n = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
+        if (ZSTD_isError(n) || n != out.size()) std::abort();
+        benchmark::DoNotOptimize(out.data());
+      } else {
+        benchmark::DoNotOptimize(stored.data());
+      }
+    }
+  });
+  ::close(fd);
+  return s;
 }
 
 void BM_PackAndVerify(benchmark::State& state) {
@@ -156,21 +196,20 @@ void BM_PackAndVerify(benchmark::State& state) {
     rw_pack::Progress go = [](std::uint64_t) { return true; };
     const double pack_s = seconds_of([&] { rw_pack::stream::pack_files(out, c.inputs, go).value(); });
     const double verify_s = seconds_of([&] { rw_pack::stream::verify_files(out, c.inputs, go).value(); });
-    const double zstd_s = zstd_command_seconds("-r -c " + c.files.string() + " > " + (c.root / "ref.zst").string());
-    const double unzstd_s = seconds_of([&] {
-      if (std::system(("zstd -d -q -c " + (c.root / "ref.zst").string() + " > /dev/null").c_str()) != 0) std::abort();
-    });
+    const double zstd_s = libzstd_pack_seconds(c);
+    const double unzstd_s = libzstd_read_seconds(out);
     const double peak = child_peak_mib([&] { (void)rw_pack::stream::pack_files(out, c.inputs, go); });
     state.SetIterationTime(pack_s + verify_s);
     state.counters["corpus_MiB"] = mib;
     state.counters["pack_MiB/s"] = mib / pack_s;
     state.counters["verify_MiB/s"] = mib / verify_s;
-    state.counters["zstd3_MiB/s"] = mib / zstd_s;
-    state.counters["pack_vs_zstd3"] = zstd_s / pack_s;
-    state.counters["verify_vs_zstd_d"] = unzstd_s / verify_s;
+    state.counters["libzstd3_MiB/s"] = mib / zstd_s;
+    state.counters["libzstd_d_MiB/s"] = mib / unzstd_s;
+    // Our speed as a share of libzstd's on the same work.
+    state.counters["pack_vs_libzstd3"] = zstd_s / pack_s;
+    state.counters["verify_vs_libzstd_d"] = unzstd_s / verify_s;
     state.counters["pack_peak_MiB"] = peak;
     state.counters["package_MiB"] = static_cast<double>(fs::file_size(out)) / (1 << 20);
-    state.counters["zstd3_MiB"] = static_cast<double>(fs::file_size(c.root / "ref.zst")) / (1 << 20);
   }
 }
 BENCHMARK(BM_PackAndVerify)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -186,14 +225,11 @@ void BM_ReadAllMembers(benchmark::State& state) {
     const double read_s = seconds_of([&] {
       for (const auto& e : archive.entries()) benchmark::DoNotOptimize(reader.read(e.name).value().size());
     });
-    if (!fs::exists(c.root / "ref.zst")) zstd_command_seconds("-r -c " + c.files.string() + " > " + (c.root / "ref.zst").string());
-    const double unzstd_s = seconds_of([&] {
-      if (std::system(("zstd -d -q -c " + (c.root / "ref.zst").string() + " > /dev/null").c_str()) != 0) std::abort();
-    });
+    const double unzstd_s = libzstd_read_seconds(out);
     state.SetIterationTime(read_s);
     state.counters["read_MiB/s"] = mib / read_s;
-    state.counters["zstd_d_MiB/s"] = mib / unzstd_s;
-    state.counters["read_vs_zstd_d"] = unzstd_s / read_s;
+    state.counters["libzstd_d_MiB/s"] = mib / unzstd_s;
+    state.counters["read_vs_libzstd_d"] = unzstd_s / read_s;
   }
 }
 BENCHMARK(BM_ReadAllMembers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

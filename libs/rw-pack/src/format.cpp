@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <ostream>
 
-#include "bytes.hpp"
 #include "rw/core/debug.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "utf8.hpp"
 
 namespace rw_pack {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 
@@ -97,13 +99,13 @@ PackResult<Header> Header::parse(ByteView bytes) {
   auto cut = [](const char* what) { return PackError::malformed(cat(what, " is past the end of the file")); };
   auto u32 = [&](std::uint32_t& v) {
     if (bytes.size() - pos < 4) return false;
-    v = le32(bytes.data() + pos);
+    v = le::u32(bytes.data() + pos);
     pos += 4;
     return true;
   };
   auto u64 = [&](std::uint64_t& v) {
     if (bytes.size() - pos < 8) return false;
-    v = le64(bytes.data() + pos);
+    v = le::u64(bytes.data() + pos);
     pos += 8;
     return true;
   };
@@ -169,16 +171,16 @@ Header Header::laid_out(std::uint64_t entry_count, std::uint64_t name_pool_lengt
 std::array<std::uint8_t, kHeaderBlock> Header::encode() const {
   std::array<std::uint8_t, kHeaderBlock> out{};
   std::copy(std::begin(kMagic), std::end(kMagic), out.begin());
-  put32(&out[8], version);
-  put32(&out[12], flags);
-  put64(&out[16], entry_count);
-  put64(&out[24], index_offset);
-  put64(&out[32], index_length);
-  put64(&out[40], payload_offset);
-  put64(&out[48], name_pool_offset);
-  put64(&out[56], name_pool_length);
-  put64(&out[64], reserved);
-  put32(&out[72], rw_pack::crc32(ByteView(out.data(), 72)));
+  le::store32(&out[8], version);
+  le::store32(&out[12], flags);
+  le::store64(&out[16], entry_count);
+  le::store64(&out[24], index_offset);
+  le::store64(&out[32], index_length);
+  le::store64(&out[40], payload_offset);
+  le::store64(&out[48], name_pool_offset);
+  le::store64(&out[56], name_pool_length);
+  le::store64(&out[64], reserved);
+  le::store32(&out[72], rw_pack::crc32(ByteView(out.data(), 72)));
   return out;
 }
 
@@ -193,28 +195,28 @@ PackResult<EntryRecord> EntryRecord::parse(ByteView index, std::size_t pos) {
   const std::uint8_t* p = index.data() + pos;
   EntryRecord r;
   r.compression = static_cast<Compression>(comp);
-  r.name_offset = le32(p);
-  r.name_length = le16(p + 4);
+  r.name_offset = le::u32(p);
+  r.name_length = le::u16(p + 4);
   if (avail < 16) return cut("payload offset");
-  r.payload_offset = le64(p + 8);
+  r.payload_offset = le::u64(p + 8);
   if (avail < 24) return cut("stored size");
-  r.stored_size = le64(p + 16);
+  r.stored_size = le::u64(p + 16);
   if (avail < 32) return cut("original size");
-  r.original_size = le64(p + 24);
+  r.original_size = le::u64(p + 24);
   if (avail < 36) return cut("entry crc");
-  r.crc32 = le32(p + 32);
+  r.crc32 = le::u32(p + 32);
   return r;
 }
 
 void EntryRecord::encode_into(std::uint8_t* out) const {
   std::fill(out, out + kRecordSize, std::uint8_t{0});
-  put32(out, name_offset);
-  put16(out + 4, name_length);
+  le::store32(out, name_offset);
+  le::store16(out + 4, name_length);
   out[6] = static_cast<std::uint8_t>(compression);
-  put64(out + 8, payload_offset);
-  put64(out + 16, stored_size);
-  put64(out + 24, original_size);
-  put32(out + 32, crc32);
+  le::store64(out + 8, payload_offset);
+  le::store64(out + 16, stored_size);
+  le::store64(out + 24, original_size);
+  le::store32(out + 32, crc32);
 }
 
 // ---- names ----------------------------------------------------------------

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bytes.hpp"
 #include "file.hpp"
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/pack/format.hpp"
 #include "utf8.hpp"
 
 namespace rw_pack {
+
+namespace le = rw_core::le;
 
 using rw_core::cat;
 using rw_core::Error;
@@ -133,18 +135,18 @@ Result<Zip> Zip::open(const std::filesystem::path& path) {
     if (rec == 0) return bad(no_end);
     --rec;
   }
-  std::uint64_t count = le16(&tail[rec + 10]);
-  std::uint64_t cd_size = le32(&tail[rec + 12]);
-  std::uint64_t cd_offset = le32(&tail[rec + 16]);
+  std::uint64_t count = le::u16(&tail[rec + 10]);
+  std::uint64_t cd_size = le::u32(&tail[rec + 12]);
+  std::uint64_t cd_offset = le::u32(&tail[rec + 16]);
   bool zip64 = false;
   if (rec >= 20 && sig_at(tail, rec - 20, kLocatorSig)) {
-    const std::uint64_t at = le64(&tail[rec - 20 + 8]);
+    const std::uint64_t at = le::u64(&tail[rec - 20 + 8]);
     RW_TRY_ASSIGN(auto z, read_at(fd, at, 56));
     if (sig_at(z, 0, kZip64EndSig)) {
       zip64 = true;
-      count = le64(&z[32]);
-      cd_size = le64(&z[40]);
-      cd_offset = le64(&z[48]);
+      count = le::u64(&z[32]);
+      cd_size = le::u64(&z[40]);
+      cd_offset = le::u64(&z[48]);
     }
   }
   const std::uint64_t cd_end = cd_offset > UINT64_MAX - cd_size ? UINT64_MAX : cd_offset + cd_size;
@@ -160,13 +162,13 @@ Result<Zip> Zip::open(const std::filesystem::path& path) {
   while (cd.size() - pos >= 46 && sig_at(cd, pos, kCentralSig)) {
     const std::uint8_t* h = &cd[pos];
     zip::Member m;
-    m.flags = le16(h + 8);
-    m.method = le16(h + 10);
-    m.crc32 = le32(h + 16);
-    m.compressed_size = le32(h + 20);
-    m.size = le32(h + 24);
-    const std::size_t n = le16(h + 28), x = le16(h + 30), c = le16(h + 32);
-    m.offset = le32(h + 42);
+    m.flags = le::u16(h + 8);
+    m.method = le::u16(h + 10);
+    m.crc32 = le::u32(h + 16);
+    m.compressed_size = le::u32(h + 20);
+    m.size = le::u32(h + 24);
+    const std::size_t n = le::u16(h + 28), x = le::u16(h + 30), c = le::u16(h + 32);
+    m.offset = le::u32(h + 42);
     if (cd.size() - pos - 46 < n) return bad("a member name runs past the central directory");
     std::string raw(reinterpret_cast<const char*>(h + 46), n);
     m.name = utf8::decode_lossy(raw);
@@ -176,14 +178,14 @@ Result<Zip> Zip::open(const std::filesystem::path& path) {
     if (cd.size() - extra_at >= x) {
       std::size_t e = 0;
       while (e + 4 <= x) {
-        const std::uint16_t id = le16(&cd[extra_at + e]);
-        const std::size_t dsize = le16(&cd[extra_at + e + 2]);
+        const std::uint16_t id = le::u16(&cd[extra_at + e]);
+        const std::size_t dsize = le::u16(&cd[extra_at + e + 2]);
         const std::size_t data = e + 4;
         if (id == 1) {
           std::size_t q = data;
           auto take = [&](std::uint64_t& field) {
             if (field != kAll32) return;
-            if (q + 8 <= x && q + 8 <= data + dsize) field = le64(&cd[extra_at + q]);
+            if (q + 8 <= x && q + 8 <= data + dsize) field = le::u64(&cd[extra_at + q]);
             q += 8;
           };
           take(m.size);
@@ -209,7 +211,7 @@ Result<std::vector<std::uint8_t>> Zip::read(const zip::Member& m) const {
   if (!m.path) return bad(cat(m.name, ": the name is not a safe relative path"));
   RW_TRY_ASSIGN(auto local, read_at(fd_, m.offset, 30));
   if (!sig_at(local, 0, kLocalSig)) return bad(cat(m.name, ": no local header"));
-  const std::uint64_t data_at = m.offset + 30 + le16(&local[26]) + le16(&local[28]);
+  const std::uint64_t data_at = m.offset + 30 + le::u16(&local[26]) + le::u16(&local[28]);
   if (data_at > len_ || len_ - data_at < m.compressed_size)
     return Error(ErrorKind::Io, cat("read ", m.compressed_size, " bytes at ", data_at, ": unexpected end of file"));
   RW_TRY_ASSIGN(auto stored, read_at(fd_, data_at, m.compressed_size));

@@ -11,18 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "rw/core/le.hpp"
+
 namespace rw_audio::util {
 
 using Bytes = std::span<const std::uint8_t>;
 
-inline std::uint16_t le16(Bytes b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-inline std::uint32_t le32(Bytes b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+inline std::uint16_t le16(Bytes b, std::size_t at) { return rw_core::le::u16(b, at); }
+inline std::uint32_t le32(Bytes b, std::size_t at) { return rw_core::le::u32(b, at); }
 
 // Whether the bytes at `at` are `text` (false when they run past the end).
 inline bool bytes_are(Bytes b, std::size_t at, std::string_view text) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/data/database.hpp"
 #include "rw/game/figure.hpp"
@@ -13,31 +14,26 @@ using util::each_record;
 namespace table = util::table;
 
 // Little-endian words of a record whose size the caller checked.
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{le16(b, at)} | (std::uint32_t{le16(b, at + 2)} << 16);
-}
+namespace le = rw_core::le;
 
 }  // namespace
 
 std::optional<SpellRow> SpellRow::from_bytes(std::span<const std::uint8_t> record) {
   if (record.size() < kRecordSize) return std::nullopt;
   SpellRow r;
-  r.spell = le16(record, 0);
-  r.line = le16(record, 2);
+  r.spell = le::u16(record, 0);
+  r.line = le::u16(record, 2);
   std::copy_n(record.begin() + 4, r.skill_req.size(), r.skill_req.begin());
-  r.mana = le16(record, 16);
-  r.cast_time = le32(record, 18);
-  r.recast_time = le32(record, 22);
-  r.min_range = le16(record, 26);
-  r.max_range = le16(record, 28);
+  r.mana = le::u16(record, 16);
+  r.cast_time = le::u32(record, 18);
+  r.recast_time = le::u32(record, 22);
+  r.min_range = le::u16(record, 26);
+  r.max_range = le::u16(record, 28);
   r.cast_type1 = record[30];
   r.cast_type2 = record[31];
-  for (std::size_t i = 0; i < r.params.size(); ++i) r.params[i] = le32(record, 32 + 4 * i);
-  r.effect_power = le16(record, 72);
-  r.effect_range = le16(record, 74);
+  for (std::size_t i = 0; i < r.params.size(); ++i) r.params[i] = le::u32(record, 32 + 4 * i);
+  r.effect_power = le::u16(record, 72);
+  r.effect_range = le::u16(record, 74);
   return r;
 }
 
@@ -50,7 +46,7 @@ constexpr std::size_t kNameMax = 64;
 LineRow line_row(std::uint16_t id, std::span<const std::uint8_t> raw) {
   LineRow l;
   l.id = id;
-  if (raw.size() >= 4) l.word = le16(raw, 2);
+  if (raw.size() >= 4) l.word = le::u16(raw, 2);
   if (raw.size() >= 5) {
     l.discount = (raw[4] & 0x04) != 0;
     l.portrait = (raw[4] & 0x10) != 0;
@@ -91,7 +87,7 @@ SpellCatalog SpellCatalog::from_database(const rw_data::Database& db) {
     if (r.raw.size() < 5) return;
     const std::uint8_t slot = r.raw[2];
     if (slot == 0 || slot > 3) return;
-    c.triples[le16(r.raw, 0)][slot - 1] = le16(r.raw, 3);
+    c.triples[le::u16(r.raw, 0)][slot - 1] = le::u16(r.raw, 3);
   });
   each_record(db, table::kUnitSpells, [&](const rw_data::Record& r) {
     const auto unit = r.u16("UnitID");

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "rw/gpu/gpu.hpp"
 #include "rw/gpu/wgsl/wgsl.hpp"
 #include "wgsl/check.hpp"
@@ -22,6 +24,11 @@ ShaderModuleDescriptor module_descriptor(const CompiledShader& shader, std::stri
       continue;
     d.buffer_minimums.push_back({b.group, b.binding, b.min_size, b.name});
   }
+  // Vertex outputs and fragment inputs are the inter-stage variables.
+  const auto& passed = shader.entry.stage == Stage::Vertex     ? shader.entry.outputs
+                       : shader.entry.stage == Stage::Fragment ? shader.entry.inputs
+                                                               : std::vector<Location>{};
+  for (const Location& l : passed) d.inter_stage_variables = std::max(d.inter_stage_variables, l.location + 1);
   if (shader.entry.derived_constants && shader.checked) {
     auto checked = shader.checked;
     std::string entry = shader.entry.name;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 
 namespace rw_io {
@@ -24,9 +25,7 @@ constexpr std::uint64_t kReadCap = 8u << 20;
 
 std::optional<std::uint32_t> word_at(ByteView bytes, std::uint64_t pos) {
   if (pos > bytes.size() || bytes.size() - pos < 4) return std::nullopt;
-  const std::uint8_t* p = bytes.data() + pos;
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  return rw_core::le::u32(bytes.data() + pos);
 }
 
 std::uint32_t word_or_zero(ByteView bytes, std::uint64_t pos) { return word_at(bytes, pos).value_or(0); }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,15 +15,17 @@
 
 #include "movie/child.hpp"
 #include "movie/text_util.hpp"
+#include "rw/core/child_process.hpp"
+#include "rw/core/unique_fd.hpp"
 #include "rw/core/text.hpp"
-
-extern char** environ;
 
 namespace rw_io {
 
 using rw_core::cat;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Fd = rw_core::UniqueFd;
+using rw_core::kill_and_reap;
 
 namespace {
 
@@ -72,24 +73,6 @@ class ChildGuard {
 
  private:
   pid_t pid_;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
 };
 
 std::uint64_t size_or_zero(const fs::path& path) {
@@ -185,9 +168,6 @@ Result<Outcome> supervise(const Launch& launch) {
     args.push_back("-nostats");
   }
   args.insert(args.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
 
   const Fd err_fd(::open(stderr_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (err_fd.get() < 0) {
@@ -201,31 +181,14 @@ Result<Outcome> supervise(const Launch& launch) {
     }
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (launch.capture_stdout)
-    posix_spawn_file_actions_adddup2(&actions, out_fd.get(), 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, err_fd.get(), 2);
-  // Nothing else of this process is handed on to the encoder.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // The child starts with no blocked signals and the usual ending signals at
-  // their defaults, whatever this process does with them.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Nothing else of this process is handed on to the encoder; its standard
+  // input is /dev/null, and so is its output unless it is kept.
+  rw_core::ChildSpawn spawn;
+  spawn.argv = std::move(args);
+  spawn.out = out_fd.get();
+  spawn.err = err_fd.get();
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  const int spawned = rw_core::spawn_child(spawn, pid);
   if (spawned != 0) return Error(ErrorKind::Io, std::vector<std::string>{launch.start_line, errno_text(spawned)});
   ChildGuard child(pid);
 
@@ -365,13 +328,6 @@ Status Transcoder::run(const std::vector<std::string>& args, const fs::path& inp
 void cap_threads(std::vector<std::string>& args) {
   const auto at = std::find(args.begin(), args.end(), "-map");
   args.insert(at, {"-threads", "2"});
-}
-
-void kill_and_reap(pid_t child) {
-  ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 std::string read_tail(const fs::path& path) {

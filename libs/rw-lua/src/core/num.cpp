@@ -5,40 +5,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "rw/core/decimal.hpp"
+
 namespace rw_lua::num {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Reads "[+-]digits" at `i` (the byte after an exponent letter). Returns the
-// end of the digits, or `i` unchanged when there is no digit; `value`
-// saturates far outside any float exponent and `fits32` says whether the
-// signed value fits 32 bits.
-std::size_t read_exponent(std::string_view s, std::size_t i, std::int64_t& value, bool& fits32) {
-  std::size_t j = i;
-  bool negative = false;
-  if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
-    negative = s[j] == '-';
-    ++j;
-  }
-  const std::size_t digits_start = j;
-  std::int64_t v = 0;
-  while (j < s.size() && is_digit(s[j])) {
-    if (v < 100'000'000'000LL) v = v * 10 + (s[j] - '0');
-    ++j;
-  }
-  if (j == digits_start) return i;
-  value = negative ? -v : v;
-  fits32 = negative ? v <= 2147483648LL : v <= 2147483647LL;
-  return j;
 }
 
 std::optional<std::pair<double, std::size_t>> parse_hex(std::string_view s) {
@@ -63,68 +40,29 @@ std::optional<std::pair<double, std::size_t>> parse_hex(std::string_view s) {
   }
   if (!any) return std::nullopt;
   if (i < s.size() && (s[i] == 'p' || s[i] == 'P')) {
-    std::int64_t e = 0;
-    bool fits = false;
-    std::size_t end = read_exponent(s, i + 1, e, fits);
-    if (end != i + 1 && fits) {
-      value = std::ldexp(value, static_cast<int>(e));
-      i = end;
+    // An exponent beyond 32 bits is left unread.
+    const auto e = rw_core::scan_exponent(s, i + 1);
+    using Limits = std::numeric_limits<std::int32_t>;
+    if (e && e->value >= Limits::min() && e->value <= Limits::max()) {
+      value = std::ldexp(value, static_cast<int>(e->value));
+      i = e->end;
     }
   }
   return std::pair{value, i};
 }
 
 std::optional<std::pair<double, std::size_t>> parse_decimal(std::string_view s) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  const std::size_t body = i;
-  std::size_t digits = 0;
-  // Decimal exponent of the first significant digit, to tell overflow from
-  // underflow when the value is out of range.
-  std::int64_t lead_exp = 0;
-  bool seen_nonzero = false;
-  std::int64_t int_digits = 0;
-  while (i < s.size() && is_digit(s[i])) {
-    if (s[i] != '0' && !seen_nonzero) seen_nonzero = true;
-    if (seen_nonzero) ++int_digits;
-    ++digits;
-    ++i;
-  }
-  std::int64_t leading_frac_zeros = 0;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) {
-      if (!seen_nonzero) {
-        if (s[i] == '0') {
-          ++leading_frac_zeros;
-        } else {
-          seen_nonzero = true;
-        }
-      }
-      ++digits;
-      ++i;
-    }
-  }
-  if (digits == 0) return std::nullopt;
-  std::int64_t exponent = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    bool fits = false;
-    std::size_t end = read_exponent(s, i + 1, exponent, fits);
-    if (end != i + 1) i = end;
-  }
+  const auto numeral = rw_core::scan_decimal(s);
+  if (!numeral) return std::nullopt;
+  const char* end = s.data() + numeral->end;
   double value = 0.0;
-  auto res = std::from_chars(s.data() + body, s.data() + i, value, std::chars_format::general);
+  auto res = std::from_chars(s.data() + numeral->digits_at, end, value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
-    lead_exp = int_digits > 0 ? int_digits - 1 : -(leading_frac_zeros + 1);
-    value = lead_exp + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (res.ec != std::errc() || res.ptr != s.data() + i) {
+    value = numeral->overflows() ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (res.ec != std::errc() || res.ptr != end) {
     return std::nullopt;
   }
-  return std::pair{negative ? -value : value, i};
+  return std::pair{numeral->negative ? -value : value, numeral->end};
 }
 
 }  // namespace

@@ -10,19 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "rw/core/le.hpp"
 #include "rw/core/text.hpp"
 #include "rw/io/cursor.hpp"
 
 namespace rw_save::util {
 
 inline void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
-inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+inline void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) { rw_core::le::put16(out, v); }
+inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) { rw_core::le::put32(out, v); }
 // A u32 count, then that many u16 values (the stored form of a save text).
 inline void put_units(std::vector<std::uint8_t>& out, std::span<const std::uint16_t> units) {
   put_u32(out, static_cast<std::uint32_t>(units.size()));
@@ -30,13 +26,8 @@ inline void put_units(std::vector<std::uint8_t>& out, std::span<const std::uint1
 }
 
 // Little-endian values at a position the caller has checked.
-inline std::uint16_t u16_at(rw_io::ByteView b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t u32_at(rw_io::ByteView b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+inline std::uint16_t u16_at(rw_io::ByteView b, std::size_t at) { return rw_core::le::u16(b, at); }
+inline std::uint32_t u32_at(rw_io::ByteView b, std::size_t at) { return rw_core::le::u32(b, at); }
 
 // "0x0000001c": a raw id as the container layer names it.
 inline std::string raw_id(std::uint32_t id) { return "0x" + rw_core::hex_padded(id, 8); }

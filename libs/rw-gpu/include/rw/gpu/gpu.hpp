@@ -20,6 +20,9 @@ namespace rw_gpu {
 using rw_core::Error;
 using rw_core::Result;
 
+// The layer's short name, as messages about it print it.
+inline constexpr const char* kShortName = "rw-gpu";
+
 namespace detail {
 struct InstanceImpl;
 struct AdapterImpl;
@@ -81,6 +84,14 @@ bool is_srgb(TextureFormat f);
 // Bytes of one texel, or of one 4x4 block for block-compressed formats.
 std::uint32_t block_bytes(TextureFormat f);
 std::uint32_t block_size(TextureFormat f);  // 1 or 4
+// What one sample of a colour target of the format costs against
+// Limits::max_color_attachment_bytes_per_sample: its bytes and the alignment
+// its place in the sum takes. {0, 1} for formats that cannot be rendered to.
+struct RenderTargetCost {
+  std::uint32_t bytes = 0;
+  std::uint32_t alignment = 1;
+};
+RenderTargetCost render_target_byte_cost(TextureFormat f);
 
 namespace BufferUsage {
 enum : std::uint32_t {
@@ -163,6 +174,8 @@ enum class StorageAccess : std::uint8_t { WriteOnly, ReadOnly, ReadWrite };
 enum class DeviceType : std::uint8_t { DiscreteGpu, IntegratedGpu, VirtualGpu, Cpu, Other };
 enum class ErrorType : std::uint8_t { Validation, OutOfMemory, Internal };
 enum class LostReason : std::uint8_t { Unknown, Destroyed };
+// "Unknown", "Destroyed".
+const char* lost_reason_name(LostReason reason);
 enum class ErrorFilter : std::uint8_t { Validation, OutOfMemory, Internal };
 
 struct Extent3D {
@@ -202,6 +215,8 @@ struct Limits {
   std::uint32_t max_texture_dimension_3d = 2048;
   std::uint32_t max_texture_array_layers = 256;
   std::uint32_t max_bind_groups = 4;
+  // Bind groups of a pipeline's layout plus its vertex buffers.
+  std::uint32_t max_bind_groups_plus_vertex_buffers = 24;
   std::uint32_t max_bindings_per_bind_group = 1000;
   std::uint32_t max_dynamic_uniform_buffers_per_pipeline_layout = 8;
   std::uint32_t max_dynamic_storage_buffers_per_pipeline_layout = 4;
@@ -218,7 +233,13 @@ struct Limits {
   std::uint64_t max_buffer_size = 268435456;
   std::uint32_t max_vertex_attributes = 16;
   std::uint32_t max_vertex_buffer_array_stride = 2048;
+  // Locations a vertex stage writes for the fragment stage (and the
+  // fragment stage reads).
+  std::uint32_t max_inter_stage_shader_variables = 16;
   std::uint32_t max_color_attachments = 8;
+  // The colour targets' bytes per sample together, each target aligned as
+  // its format requires (render_target_byte_cost).
+  std::uint32_t max_color_attachment_bytes_per_sample = 32;
   std::uint32_t max_compute_workgroup_storage_size = 16384;
   std::uint32_t max_compute_invocations_per_workgroup = 256;
   std::uint32_t max_compute_workgroup_size_x = 256;
@@ -498,6 +519,10 @@ struct ShaderModuleDescriptor {
   // draw or dispatch refuses a group bound before the pipeline existed that
   // holds one.
   std::vector<BufferBindingMinimum> buffer_minimums;
+  // The inter-stage locations the module's entry point uses: one past the
+  // highest location a vertex stage writes or a fragment stage reads.
+  // Pipelines check it against Limits::max_inter_stage_shader_variables.
+  std::uint32_t inter_stage_variables = 0;
 };
 
 class ShaderModule {

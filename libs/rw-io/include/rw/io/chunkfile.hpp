@@ -110,6 +110,11 @@ class ChunkFile {
   std::size_t descriptor_size() const noexcept { return version == 2 ? 12 : 16; }
 };
 
+// The zlib stream (RFC 1950) at compression level 6, as compressed chunks
+// store their payloads. Fails (Parse) with "could not build a zlib stream: {}"
+// or "could not finish a zlib stream: {}" and zlib's own text.
+Result<std::vector<std::uint8_t>> zlib_compress(ByteView payload);
+
 // Position of a chunk container (version 2 or 3) that starts within the first
 // 4,096 bytes of other data.
 std::optional<std::size_t> nested_container_offset(ByteView bytes);

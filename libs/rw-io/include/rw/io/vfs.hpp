@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -144,21 +143,34 @@ class Vfs {
  private:
   struct KeyHash {
     std::uint64_t seed;
-    // Not noexcept on purpose: that makes the standard library keep each
-    // node's hash, so probing a bucket never hashes the keys stored in it.
-    std::size_t operator()(std::string_view key) const;
+    std::size_t operator()(std::string_view key) const noexcept;
+  };
+  // A place in the index: a key's hash and the entry that holds the key;
+  // no entry when the slot is free.
+  struct Slot {
+    std::uint64_t hash = 0;
+    IndexedEntry* entry = nullptr;
   };
 
   const IndexedEntry* find(std::string_view path) const;
+  // The entry of a normalised key.
+  IndexedEntry* lookup(std::string_view key, std::uint64_t hash) const;
+  // Makes room for `keys` keys in all.
+  void reserve(std::size_t keys);
+  void place(IndexedEntry* entry, std::uint64_t hash);
   Result<std::vector<std::uint8_t>> read_stored(const IndexedEntry& entry, const ArchiveReader& reader) const;
   Result<std::uint32_t> commit(MountKind kind, std::filesystem::path path, std::string prefix,
                                std::vector<IndexedEntry> staged);
 
   std::vector<Mount> mounts_;
-  // Entries never move once placed; a later mount overwrites an entry in
-  // place. The index maps each key (viewing the entry's own key) to its entry.
+  // Entries never move once placed and are never removed; a later mount
+  // overwrites an entry in place. Every entry's key is in the index.
   std::deque<IndexedEntry> entries_;
-  std::unordered_map<std::string_view, std::size_t, KeyHash> index_;
+  // The index: open addressing with linear probing over a power-of-two
+  // number of slots, at most half of them used. A lookup usually reads one
+  // slot and, on a hit, its entry: no chain of nodes to follow.
+  std::vector<Slot> slots_;
+  KeyHash hash_;
   std::uint32_t next_id_ = 1;
 };
 

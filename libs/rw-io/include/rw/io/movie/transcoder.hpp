@@ -103,8 +103,6 @@ struct Transcoder {
 
 // Inserts "-threads", "2" before the first "-map" (or at the end).
 void cap_threads(std::vector<std::string>& args);
-// Kills a running child and waits for it, ignoring failures.
-void kill_and_reap(pid_t child);
 // The last at most 8192 bytes of a file as text; empty when it cannot be read.
 std::string read_tail(const std::filesystem::path& path);
 
