@@ -1,6 +1,8 @@
 #include "rw/scriptapi/runtime.hpp"
 
+#include "rw/assets/des.hpp"
 #include "rw/lua/error.hpp"
+#include "rw/scriptapi/objects.hpp"
 
 namespace rw_scriptapi {
 
@@ -64,6 +66,36 @@ void record_gap(const SharedRef& shared, const std::string& kind, const std::str
   auto s = shared->borrow_mut();
   if (!s->gaps_seen.emplace(kind, name, place).second) return;
   s->output_lines.push_back("script gap: " + name + " (" + kind + ") at " + (place.empty() ? "outside a file" : place));
+}
+
+std::string lua_text(std::span<const std::uint8_t> bytes) { return rw_assets::decode_cp1252(bytes); }
+
+std::optional<std::string> text_arg(HostArgs args, std::size_t i) {
+  if (i >= args.size()) return std::nullopt;
+  auto bytes = args[i].to_bytes();
+  if (!bytes) return std::nullopt;
+  return lua_text((*bytes)->bytes());
+}
+
+Val to_val(const rw_lua::Value& value) {
+  using Kind = rw_lua::Value::Kind;
+  switch (value.kind()) {
+    case Kind::Nil:
+      return val::Nil{};
+    case Kind::Number:
+      return value.number_value();
+    case Kind::Integer:
+      return static_cast<double>(value.integer_value());
+    case Kind::Bool:
+      return value.bool_value() ? Val(1.0) : Val(val::Nil{});
+    case Kind::Str:
+      return lua_text(value.string()->bytes());
+    case Kind::UserData:
+      if (auto obj = objects::obj_of(value); obj && obj->kind == Obj::kNode) return val::Node{obj->position};
+      return val::Other{};
+    default:
+      return val::Other{};
+  }
 }
 
 }  // namespace rw_scriptapi

@@ -2,6 +2,7 @@
 
 #include "rw/lua/error.hpp"
 #include "rw/lua/vm.hpp"
+#include "rw/scriptapi/objects.hpp"
 #include "rw/scriptapi/runtime.hpp"
 
 namespace rw_scriptapi {
@@ -106,6 +107,35 @@ TEST(RuntimeDeathTest, OverlappingBorrowsTakeTheCrashPath) {
     EXPECT_TRUE(cell.borrowed());
   }
   EXPECT_FALSE(cell.borrowed());
+}
+
+}  // namespace
+}  // namespace rw_scriptapi
+
+namespace rw_scriptapi {
+namespace {
+
+TEST(Runtime, TextConversionAndNodeArguments) {
+  const std::uint8_t bytes[] = {'a', 0x80, 0x81, 0x85, 0xE9};
+  EXPECT_EQ(lua_text(bytes), "a\u20AC\u0081\u2026\u00E9");
+
+  std::vector<rw_lua::Value> args = {rw_lua::Value::str("x\x80"), rw_lua::Value::number(2.5),
+                                     rw_lua::Value::boolean(true)};
+  EXPECT_EQ(text_arg(args, 0), std::optional<std::string>("x\u20AC"));
+  EXPECT_EQ(text_arg(args, 1), std::optional<std::string>("2.5"));
+  EXPECT_EQ(text_arg(args, 2), std::nullopt);
+  EXPECT_EQ(text_arg(args, 3), std::nullopt);
+
+  EXPECT_EQ(to_val(rw_lua::Value()), Val(val::Nil{}));
+  EXPECT_EQ(to_val(rw_lua::Value::boolean(false)), Val(val::Nil{}));
+  EXPECT_EQ(to_val(rw_lua::Value::boolean(true)), Val(1.0));
+  EXPECT_EQ(to_val(rw_lua::Value::integer(7)), Val(7.0));
+  EXPECT_EQ(to_val(rw_lua::Value::str("\x80")), Val(std::string("\u20AC")));
+  EXPECT_EQ(to_val(objects::make(Obj{Obj::kNode, 4})), Val(val::Node{4}));
+  EXPECT_EQ(to_val(objects::make(Obj{Obj::kState, 4})), Val(val::Other{}));
+  rw_lua::State state;
+  EXPECT_EQ(to_val(rw_lua::Value(state.new_table())), Val(val::Other{}));
+  EXPECT_EQ(objects::obj_of(rw_lua::Value(rw_lua::UserData::make(2, 5))), std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -91,5 +92,16 @@ rw_lua::Value native(std::string name, HostBody body);
 rw_lua::Value noop(const SharedRef& shared, std::string name);
 // Writes "script gap: NAME (KIND) at PLACE" once per (kind, name, place).
 void record_gap(const SharedRef& shared, const std::string& kind, const std::string& name, const std::string& place);
+
+// Lua string bytes as text: Windows-1252, the five bytes without a character
+// there becoming the control characters of the same number.
+std::string lua_text(std::span<const std::uint8_t> bytes);
+// The text of argument `i` (from 0) when it has a byte-string form (strings,
+// and numbers in their printed form).
+std::optional<std::string> text_arg(HostArgs args, std::size_t i);
+// A Lua value as a node argument: nil and false are nil, true is 1, numbers
+// are numbers, strings are texts, node objects are node references and
+// everything else is "other".
+Val to_val(const rw_lua::Value& value);
 
 }  // namespace rw_scriptapi
