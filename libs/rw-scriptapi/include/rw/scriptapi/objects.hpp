@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "rw/lua/value.hpp"
+#include "rw/scriptapi/runtime.hpp"
 
 namespace rw_scriptapi {
 
@@ -35,6 +36,11 @@ rw_lua::Value make(Obj obj);
 // The `Obj` inside a value when it is user data holding one (by the held
 // type, whatever its tag).
 std::optional<Obj> obj_of(const rw_lua::Value& value);
+
+// The "new" of a CGds class, named "CLASS:new": makes a node of the class
+// from its arguments (a leading table, the class of a colon call, is left
+// out), counts a bound hit and returns the node's script object.
+rw_lua::Value constructor(const SharedRef& shared, std::string class_name);
 
 }  // namespace objects
 

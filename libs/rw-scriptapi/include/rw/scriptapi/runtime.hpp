@@ -93,6 +93,20 @@ rw_lua::Value noop(const SharedRef& shared, std::string name);
 // Writes "script gap: NAME (KIND) at PLACE" once per (kind, name, place).
 void record_gap(const SharedRef& shared, const std::string& kind, const std::string& name, const std::string& place);
 
+// Runs a script file of the map in the game-script state: none when the file
+// system does not hold it, else the chunk's values or its Lua error (reported
+// once as a fault). A developer's source folder (`RWSA_SOURCE_DIR`) may
+// replace the file's bytes; `RWSA_TRACE` writes a line per run to standard
+// error. Every CGds class the file names that has no global yet gets a
+// table holding its constructor.
+rw_lua::LuaResult<std::optional<std::vector<rw_lua::Value>>> run_file(const SharedRef& shared,
+                                                                       rw_lua::vm::State& state,
+                                                                       const std::string& path);
+// The `dofile` binding: runs a file through `run_file`; nil when it is
+// missing or fails (the failure is kept in `load_errors`), 1 when it returns
+// nothing.
+rw_lua::Value dofile_binding(const SharedRef& shared);
+
 // Lua string bytes as text: Windows-1252, the five bytes without a character
 // there becoming the control characters of the same number.
 std::string lua_text(std::span<const std::uint8_t> bytes);
