@@ -1,5 +1,8 @@
 #include "rw/scriptapi/objects.hpp"
 
+#include "rw/lua/error.hpp"
+#include "rw/lua/vm.hpp"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,59 @@ rw_lua::Value constructor(const SharedRef& shared, std::string class_name) {
     }
     return std::vector<rw_lua::Value>{make(Obj{Obj::kNode, node})};
   });
+}
+
+rw_lua::LuaStatus install_tag_methods(const SharedRef& shared, rw_lua::vm::State& state) {
+  rw_lua::Value lookup = native("gettable", [shared](rw_lua::vm::State&, HostArgs args) -> HostResults {
+    std::vector<rw_lua::Value> none{rw_lua::Value()};
+    if (args.empty()) return none;
+    const std::optional<Obj> obj = obj_of(args[0]);
+    if (args.size() < 2) return none;
+    std::optional<std::string> member = text_arg(args, 1);
+    if (!member || !obj) return none;
+    std::string name = *member;
+    return std::vector<rw_lua::Value>{
+        native(std::move(name), [shared, obj = *obj, member = std::move(*member)](rw_lua::vm::State&,
+                                                                                 HostArgs call_args) -> HostResults {
+          return call(shared, obj, member, call_args.empty() ? call_args : call_args.subspan(1));
+        })};
+  });
+  return state.tag_methods(kTag)->raw_set(state.event_names[0], std::move(lookup));
+}
+
+std::string class_of(const Shared& shared, Obj obj) {
+  switch (obj.kind) {
+    case Obj::kMain:
+      return "GdsMain";
+    case Obj::kDebug:
+      return "GdsDebug";
+    case Obj::kMachine:
+      return "CGdsStateMachine";
+    case Obj::kState:
+      return "CGdsState";
+    case Obj::kTransition:
+      return "CGdsTransition";
+    case Obj::kNode:
+      return obj.position < shared.model.nodes.size() ? shared.model.nodes[obj.position].class_name
+                                                      : std::string("node");
+    default:
+      return "CMbString";
+  }
+}
+
+// TODO: the method surface of the object kinds is not carried out yet;
+// every method takes the unbound path.
+HostResults call(const SharedRef& shared, Obj obj, const std::string& method, HostArgs) {
+  std::string key;
+  std::string place;
+  {
+    auto s = shared->borrow_mut();
+    key = class_of(*s, obj) + ":" + method;
+    s->coverage.hit_unbound(key);
+    place = s->current_file;
+  }
+  record_gap(shared, "unbound", key, place);
+  return rw_lua::LuaError::runtime("script API not bound: " + key);
 }
 
 }  // namespace rw_scriptapi::objects

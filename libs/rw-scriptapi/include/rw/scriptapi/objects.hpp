@@ -42,6 +42,17 @@ std::optional<Obj> obj_of(const rw_lua::Value& value);
 // out), counts a bound hit and returns the node's script object.
 rw_lua::Value constructor(const SharedRef& shared, std::string class_name);
 
+// Registers the member lookup of script objects: indexing one with a text key
+// gives a method function that passes the call's arguments, without the
+// first (the receiver of a colon call), to `call`.
+rw_lua::LuaStatus install_tag_methods(const SharedRef& shared, rw_lua::vm::State& state);
+
+// The class text of an object: its coverage and error name.
+std::string class_of(const Shared& shared, Obj obj);
+
+// Carries out one method call on a script object.
+HostResults call(const SharedRef& shared, Obj obj, const std::string& method, HostArgs args);
+
 }  // namespace objects
 
 }  // namespace rw_scriptapi
