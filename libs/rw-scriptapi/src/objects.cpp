@@ -72,19 +72,4 @@ std::string class_of(const Shared& shared, Obj obj) {
   }
 }
 
-// TODO: the method surface of the object kinds is not carried out yet;
-// every method takes the unbound path.
-HostResults call(const SharedRef& shared, Obj obj, const std::string& method, HostArgs) {
-  std::string key;
-  std::string place;
-  {
-    auto s = shared->borrow_mut();
-    key = class_of(*s, obj) + ":" + method;
-    s->coverage.hit_unbound(key);
-    place = s->current_file;
-  }
-  record_gap(shared, "unbound", key, place);
-  return rw_lua::LuaError::runtime("script API not bound: " + key);
-}
-
 }  // namespace rw_scriptapi::objects
