@@ -86,6 +86,41 @@ TEST(Objects, ErrorsAndUnboundKeys) {
   EXPECT_EQ(s->coverage.unbound.at("CMbString:Other"), 1u);
 }
 
+TEST(Objects, TemplatesClonesAndNodesPastTheEnd) {
+  Host h;
+  h.ok("m = GdsMain:CreateStateMachine('m') a = m:CreateState('a') b = m:CreateState('b')\n"
+       "t = a:CreateTransition('t', b) c = CGdsFigureAlive:new(1) t:AddCondition(c) t:AddCondition(CGdsEndGame:new())\n"
+       "t:AddAction(c)");
+  {
+    auto s = h.shared->borrow_mut();
+    s->model.transitions[0].conditions.push_back(99);  // a node position past the end
+    s->model.nodes[0].latch = 5;
+    s->model.nodes[0].cached = 1;
+  }
+  h.ok("u = b:CreateTransitionFromTemplate(t) k = c:Clone()");
+  {
+    auto s = h.shared->borrow();
+    const auto& copy = s->model.transitions.at(1);
+    EXPECT_EQ(copy.name, "t");
+    EXPECT_EQ(copy.from, 1u);
+    EXPECT_EQ(copy.to, 1u);
+    EXPECT_EQ(copy.conditions.size(), 2u);  // the missing node is skipped
+    EXPECT_EQ(s->model.nodes.at(2).cached, 1);  // template copies keep their evaluation state
+    const auto& clone = s->model.nodes.back();
+    EXPECT_EQ(clone.latch, std::optional<std::uint64_t>(5));
+    EXPECT_EQ(clone.cached, 2);
+  }
+  // A node object whose position is past the end counts under "node".
+  auto r = objects::call(h.shared, Obj{Obj::kNode, 1000}, "AddUnit", {});
+  EXPECT_TRUE(r.ok());
+  auto missing = objects::call(h.shared, Obj{Obj::kNode, 1000}, "Clone", {});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "Clone of a missing node");
+  auto s = h.shared->borrow();
+  EXPECT_EQ(s->coverage.bound.at("node:AddUnit"), 1u);
+  EXPECT_EQ(s->coverage.bound.at("node:Clone"), 1u);
+}
+
 TEST(Objects, DotCallsDropTheirFirstArgument) {
   Host h;
   h.ok("m = GdsMain.CreateStateMachine('lost', 'kept')");
