@@ -7,6 +7,7 @@
 #include "rw/core/testkit/temp_dir.hpp"
 #include "rw/lua/classic/library.hpp"
 #include "rw/lua/vm.hpp"
+#include "support/chunk40_writer.hpp"
 #include "rw/scriptapi/files.hpp"
 #include "rw/scriptapi/objects.hpp"
 #include "rw/scriptapi/runtime.hpp"
@@ -64,6 +65,26 @@ TEST(RunFile, ShortFileIsNotScanned) {
   ASSERT_FALSE(h.run("script/short.lua").ok());  // not a chunk, but no scan either
   EXPECT_TRUE(h.state.get_global("CGds").is_nil());
   EXPECT_FALSE(h.run("script/missing.lua").value().has_value());
+}
+
+TEST(RunFile, PrecompiledChunksRunWhateverTheirName) {
+  namespace c40 = rw_lua::test_support::chunk40;
+  c40::Function f;
+  f.strings = {"x"};
+  f.code = {c40::is(c40::PUSHINT, 7), c40::iu(c40::SETGLOBAL, 0), c40::iu(c40::END)};
+  Host h;
+  h.install.write("script/compiled.txt", std::span<const std::uint8_t>(c40::write(f)));
+  auto r = h.run("script/compiled.txt");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ(h.state.get_global("x").as_number(), std::optional<double>(7));
+}
+
+TEST(RunFile, MissingFileWritesNoTraceLine) {
+  Host h;
+  ::setenv("RWSA_TRACE", "1", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(h.run("script/missing.lua").value().has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(RunFile, DofileResultsAndOneFaultPerError) {
