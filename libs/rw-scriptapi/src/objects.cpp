@@ -52,6 +52,10 @@ rw_lua::LuaStatus install_tag_methods(const SharedRef& shared, rw_lua::vm::State
   return state.tag_methods(kTag)->raw_set(state.event_names[0], std::move(lookup));
 }
 
+std::string node_class(const std::vector<model::Node>& nodes, std::uint64_t position) {
+  return position < nodes.size() ? nodes[position].class_name : std::string("node");
+}
+
 std::string class_of(const Shared& shared, Obj obj) {
   switch (obj.kind) {
     case Obj::kMain:
@@ -65,8 +69,7 @@ std::string class_of(const Shared& shared, Obj obj) {
     case Obj::kTransition:
       return "CGdsTransition";
     case Obj::kNode:
-      return obj.position < shared.model.nodes.size() ? shared.model.nodes[obj.position].class_name
-                                                      : std::string("node");
+      return node_class(shared.model.nodes, obj.position);
     default:
       return "CMbString";
   }

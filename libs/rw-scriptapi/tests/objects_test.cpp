@@ -121,6 +121,37 @@ TEST(Objects, TemplatesClonesAndNodesPastTheEnd) {
   EXPECT_EQ(s->coverage.bound.at("node:Clone"), 1u);
 }
 
+TEST(Objects, RetailIdsScopeFlagsRemovalAndAsserts) {
+  Host h;
+  {
+    auto s = h.shared->borrow_mut();
+    Machine imported;
+    imported.retail = RetailMachine{};
+    imported.retail->head[0] = 4711;
+    s->model.add_machine(imported);
+  }
+  h.ok("id = GdsMain:GetStateMachine():GetId()\n"
+       "GdsMain:SetVariableString('p', 1, 'x') GdsMain:SetVariableString('g', '1.5', 'y')\n"
+       "GdsMain:SetVariableString('h', 'abc', 'z') GdsMain:SetVariableString('i')\n"
+       "m = GdsMain:CreateStateMachine('m') a = m:CreateState('a') b = m:CreateState('b')\n"
+       "t1 = a:CreateTransition('go', b) t2 = a:CreateTransition('go', b) t3 = a:CreateTransition('stay', a)\n"
+       "t4 = b:CreateTransition('go', a)\n"
+       "a:RemoveTransition('go') b:RemoveTransition(t3)\n"
+       "GdsDebug:Assert('checked') GdsDebug:Assert()");
+  EXPECT_EQ(h.global("id").as_number(), std::optional<double>(4711));
+  auto s = h.shared->borrow();
+  using vars::Scope;
+  EXPECT_EQ(s->vars.get(Scope::platform(), "p"), std::optional<vars::VarValue>(std::string("x")));
+  EXPECT_EQ(s->vars.get(Scope::game(), "g"), std::optional<vars::VarValue>(std::string("y")));
+  EXPECT_EQ(s->vars.get(Scope::game(), "h"), std::optional<vars::VarValue>(std::string("z")));
+  EXPECT_EQ(s->vars.get(Scope::game(), "i"), std::optional<vars::VarValue>(std::string()));
+  EXPECT_EQ(s->model.states[0].transitions, (std::vector<std::uint64_t>{2}));
+  EXPECT_EQ(s->model.states[1].transitions, (std::vector<std::uint64_t>{3}));
+  EXPECT_EQ(s->model.transitions.size(), 4u);
+  EXPECT_EQ(s->output_lines, std::vector<std::string>{"GdsDebug:Assert checked"});
+  EXPECT_EQ(s->coverage.noop.at("GdsDebug:Assert"), 2u);
+}
+
 TEST(Objects, DotCallsDropTheirFirstArgument) {
   Host h;
   h.ok("m = GdsMain.CreateStateMachine('lost', 'kept')");

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "rw/lua/value.hpp"
 #include "rw/scriptapi/runtime.hpp"
@@ -46,6 +48,9 @@ rw_lua::Value constructor(const SharedRef& shared, std::string class_name);
 // gives a method function that passes the call's arguments, without the
 // first (the receiver of a colon call), to `call`.
 rw_lua::LuaStatus install_tag_methods(const SharedRef& shared, rw_lua::vm::State& state);
+
+// The class of the node at `position`, or "node" past the end of the list.
+std::string node_class(const std::vector<model::Node>& nodes, std::uint64_t position);
 
 // The class text of an object: its coverage and error name.
 std::string class_of(const Shared& shared, Obj obj);
