@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "rw/platform/testkit/disk_audio.hpp"
 #include "rw/sound/system.hpp"
 #include "sound_fixture.hpp"
 
@@ -119,6 +120,23 @@ TEST(SoundDevice, BackgroundSpeechFollowsTheOverlay) {
   auto cached = sound.cache().find(CueKey{"speech", "line"});
   ASSERT_NE(cached, sound.cache().end());
   EXPECT_EQ(cached->second.clip.samples().size(), 20u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundDeviceOnDisk, WithDeviceStartsTheOutputAndNotesIt) {
+  const auto file = rw_platform::testkit::disk_audio_file("sound-system");
+  rw_platform::testkit::use_disk_audio(file);
+  GameFolder game;
+  auto sound = SoundSystem::with_device(SoundConfig{}, std::make_unique<VfsLoader>(VfsLoader::shared(game.mount())), {});
+  ASSERT_TRUE(sound.ok()) << sound.error().display();
+  ASSERT_EQ(sound->notes.size(), 1u);
+  EXPECT_THAT(sound->notes[0], testing::StartsWith("sound: output device "));
+  EXPECT_TRUE(sound->device_guard());
+  EXPECT_TRUE(sound->cue_decoder().enabled);
+  EXPECT_EQ(sound->sample_rate(), sound->device_guard()->stream()->sample_rate);
 }
 
 }  // namespace
