@@ -91,10 +91,28 @@ struct CueDecoder {
   bool enabled = false;
 };
 
-// The background music decoder's data; its thread and requests come with the
-// music director.
+// A music track to load in the background, and the answer.
+struct TrackRequest {
+  std::uint32_t track = 0;
+  std::string file;
+};
+struct TrackAnswer {
+  std::uint32_t track = 0;
+  std::optional<Clip> clip;
+};
+
+// The background music decoder's data; its thread is started by the music
+// director's track loads.
 struct MusicDecoder {
+  std::optional<rw_core::Sender<TrackRequest>> requests;
+  std::optional<rw_core::Receiver<TrackAnswer>> answers;
   LoaderForker forker;
+  // Sent and not yet answered.
+  std::set<std::uint32_t> pending;
+  // Answered and not yet taken.
+  std::map<std::uint32_t, Clip> ready;
+  // Failed and not yet reported.
+  std::set<std::uint32_t> failed;
   bool enabled = false;
 };
 
