@@ -15,6 +15,7 @@
 #include "rw/config/resolve.hpp"
 #include "rw/config/schema.hpp"
 #include "rw/core/text.hpp"
+#include "rw/core/unicode_space.hpp"
 #include "rw/sound/device.hpp"
 #include "rw/sound/footsteps.hpp"
 #include "rw/sound/spatial.hpp"
@@ -87,7 +88,9 @@ std::uint8_t bus_of(CueKind kind) {
   return 0;
 }
 
-std::string normalise_cue(std::string_view name) { return rw_core::ascii_lower(rw_core::trim(name)); }
+std::string normalise_cue(std::string_view name) {
+  return rw_core::ascii_lower(rw_core::trim_unicode_space(name));
+}
 
 // ---- creation ---------------------------------------------------------------
 
@@ -285,7 +288,7 @@ Result<VoiceId> SoundSystem::play_ui(UiCue cue) {
 // ---- the clip cache ---------------------------------------------------------
 
 void SoundSystem::note_missing(CueKind kind, std::string_view name) {
-  missing_.emplace(std::string(rw_audio::cues::display_name(kind)), std::string(rw_core::trim(name)));
+  missing_.emplace(std::string(rw_audio::cues::display_name(kind)), std::string(rw_core::trim_unicode_space(name)));
 }
 
 Result<Clip> SoundSystem::clip_for(CueKind kind, std::string_view name) {
