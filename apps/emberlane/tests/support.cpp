@@ -18,17 +18,6 @@ extern char** environ;
 
 namespace emberlane::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "emberlane-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

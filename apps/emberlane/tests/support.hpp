@@ -7,24 +7,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "rw/core/testkit/temp_dir.hpp"
 
 namespace emberlane::testing {
 
 namespace fs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& sub) const { return path_ / sub; }
-
- private:
-  fs::path path_;
-};
+using TempDir = rw_core::testkit::TempDir;
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& text);

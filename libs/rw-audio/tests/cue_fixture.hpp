@@ -21,42 +21,14 @@
 #include "rw/audio/stream.hpp"
 #include "rw/core/audit.hpp"
 #include "rw/io/vfs.hpp"
+#include "rw/core/testkit/temp_dir.hpp"
 
 namespace cue_test {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "rw-audio-cues-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
-  // Writes a file below the folder, creating its parent folders.
-  fs::path write(const fs::path& relative, std::string_view content) const {
-    const fs::path p = path_ / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-  fs::path write(const fs::path& relative, const Bytes& content) const {
-    return write(relative, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
-  }
-
- private:
-  fs::path path_;
-};
+using TempDir = rw_core::testkit::TempDir;
 
 // Game data in a folder named "game" below a temporary folder.
 struct GameFolder {

@@ -14,6 +14,7 @@
 #include "rw/image/block.hpp"
 #include "rw/image/dds.hpp"
 #include "rw/image/dds_write.hpp"
+#include "rw/core/testkit/temp_dir.hpp"
 
 using namespace rw_image;
 namespace fs = std::filesystem;
@@ -47,17 +48,7 @@ Bytes pil_decode(const char* py, const fs::path& dds, const fs::path& raw) {
   return slurp(raw);
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("rw-image-cross-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using TempDir = rw_core::testkit::TempDir;
 
 // A one-level DDS file with a DX10 header naming BC7 (UNORM).
 Bytes bc7_dds(const Bytes& blocks, std::uint32_t w, std::uint32_t h) {
@@ -93,7 +84,7 @@ TEST(CrossCheck, DdsFilesDecodeAlikeInOtherReaders) {
     SCOPED_TRACE(static_cast<int>(format));
     Bytes src = pictures::make(kind, w, h);
     Bytes file = dds_write::write_dds(src, w, h, format, true).value();
-    const fs::path dds = tmp.path / "level.dds", raw = tmp.path / "level.raw";
+    const fs::path dds = tmp.path() / "level.dds", raw = tmp.path() / "level.raw";
     spit(dds, file);
     Bytes ours = Dds::parse(file).value().decode().value().rgba;
     // Readers round the in-between palette colours each their own way, by
@@ -122,7 +113,7 @@ TEST(CrossCheck, Bc7BlocksDecodeAlikeInThePythonImagingLibrary) {
     Bytes blocks = bc_encode::encode_bc7(src, w, h, kind == pictures::Kind::Cutout || kind == pictures::Kind::SoftAlpha,
                                          bc7_encoder::compressor(1));
     Bytes file = bc7_dds(blocks, w, h);
-    const fs::path dds = tmp.path / "bc7.dds", raw = tmp.path / "bc7.raw";
+    const fs::path dds = tmp.path() / "bc7.dds", raw = tmp.path() / "bc7.raw";
     spit(dds, file);
     BlockImage image;
     image.levels.push_back({blocks, w, h});

@@ -9,27 +9,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include "rw/core/testkit/temp_dir.hpp"
 
 namespace fixture {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "rw-install-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& p) const { return path_ / p; }
-
- private:
-  fs::path path_;
-};
+using TempDir = rw_core::testkit::TempDir;
 
 inline void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "rw/core/testkit/temp_dir.hpp"
 
 extern char** environ;
 
@@ -26,25 +27,7 @@ namespace movie_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string name = (fs::temp_directory_path() / "rw-movie-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using TempDir = rw_core::testkit::TempDir;
 
 inline void put32(std::vector<std::uint8_t>& b, std::size_t pos, std::uint32_t v) {
   if (b.size() < pos + 4) b.resize(pos + 4);

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "rw/core/testkit/temp_dir.hpp"
 
 namespace fx {
 
@@ -119,33 +120,22 @@ inline void write_file(const std::filesystem::path& p, const Bytes& b) {
 }
 
 // A fresh folder under the temporary directory, removed with its contents.
-class TempDir {
+// A temporary folder with the package tests' own file writer and listing.
+class TempDir : public rw_core::testkit::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rw-pack-test-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  TempDir() : rw_core::testkit::TempDir("rw-pack-test") {}
   std::filesystem::path file(std::string_view name, const Bytes& content) const {
-    auto p = path_ / name;
+    auto p = path() / name;
     std::filesystem::create_directories(p.parent_path());
     write_file(p, content);
     return p;
   }
   std::vector<std::string> listing() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path())) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 // Runs a shell command; its exit status.

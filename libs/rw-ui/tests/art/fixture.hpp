@@ -17,41 +17,13 @@
 #include "rw/image/dds_write.hpp"
 #include "rw/image/ktx2.hpp"
 #include "rw/ui/art/asset_source.hpp"
+#include "rw/core/testkit/temp_dir.hpp"
 
 namespace fixture {
 
 using rw_ui::Bytes;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rw-ui-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Writes a file below the folder, creating its parent folders.
-  void write(const std::filesystem::path& relative, const Bytes& content) const {
-    const std::filesystem::path p = path_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                             static_cast<std::streamsize>(content.size()));
-  }
-  void write(const std::filesystem::path& relative, std::string_view content) const {
-    write(relative, Bytes(content.begin(), content.end()));
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = rw_core::testkit::TempDir;
 
 // An RGBA picture, rows from the top.
 struct Picture {
