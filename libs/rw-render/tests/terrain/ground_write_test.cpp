@@ -255,9 +255,9 @@ TEST_F(GroundWrite, LayersWithoutAFormInTheArrayFail) {
   EXPECT_EQ(small.error().context(), (std::vector<std::string>{"ground layer 'tiny' (2x2) has no BC7 form"}));
 }
 
-TEST_F(GroundWrite, BlockLayerWithoutLevelsFailsOnItsTexels) {
-  // No level means no texels to upload, so the write stops there, before the
-  // mean colour is ever sought.
+TEST_F(GroundWrite, BlockLayerWithoutLevelsHasNoLevel) {
+  // No level means no texels to upload and no colour to fill with; the write
+  // refuses it before touching the array.
   const TextureData bare = block_layer("bare", rw_image::PixelFormat::bc1(), {});
   for (auto format : {gpu::TextureFormat::Bc1RgbaUnormSrgb, gpu::TextureFormat::Bc7RgbaUnormSrgb,
                       gpu::TextureFormat::Rgba8UnormSrgb}) {
@@ -265,9 +265,6 @@ TEST_F(GroundWrite, BlockLayerWithoutLevelsFailsOnItsTexels) {
     auto r = write_layer(queue_, target, 0, bare);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), rw_core::ErrorKind::Schema);
-    ASSERT_EQ(r.error().context().size(), 1u);
-    EXPECT_TRUE(r.error().context()[0].starts_with("ground layer 'bare': ")) << r.error().context()[0];
-    EXPECT_NE(r.error().context()[0].find("the block image has no mip level"), std::string::npos)
-        << r.error().context()[0];
+    EXPECT_EQ(r.error().context(), (std::vector<std::string>{"ground layer 'bare' has no level"}));
   }
 }
