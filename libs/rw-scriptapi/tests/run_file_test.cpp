@@ -109,6 +109,21 @@ TEST(RunFile, DofileResultsAndOneFaultPerError) {
   EXPECT_EQ(s->coverage.bound.at("dofile"), 3u);
 }
 
+TEST(RunFile, NativeErrorRaisedFromAScriptNamesItsHostCall) {
+  Host h;
+  h.state.set_global("fails", native("fails", [](rw_lua::State&, HostArgs) -> HostResults {
+                       return rw_lua::LuaError::runtime("refused");
+                     }));
+  h.install.write("script/calls.lua", "local a = 1\nfails(a)\n");
+  auto r = h.run("script/calls.lua");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().note(), std::optional<std::string>("fails"));
+  auto s = h.shared->borrow();
+  ASSERT_EQ(s->output_lines.size(), 1u);
+  EXPECT_NE(s->output_lines[0].find("refused"), std::string::npos) << s->output_lines[0];
+  EXPECT_NE(s->output_lines[0].find("in host call `fails'"), std::string::npos) << s->output_lines[0];
+}
+
 TEST(RunFile, FailingFileIsReportedOnceAndRestoresTheCurrentFile) {
   Host h;
   h.install.write("script/bad.lua", "error('x')\n");
