@@ -8,6 +8,7 @@ namespace rw_script::host_surface_table {
 namespace {
 
 constexpr HostRow kRows[] = {
+    {"AddDialogToggleSystem", 0},
     {"Ai", 1},
     {"Application", 1},
     {"CDrwMovieLibrary", 1},

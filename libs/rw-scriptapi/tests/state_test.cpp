@@ -43,6 +43,8 @@ TEST(BuildState, PublishesVersionPlatformConstantsAndObjects) {
   EXPECT_EQ(b.field("CGdsDebug", "kNoise").as_number(), std::optional<double>(0));
   EXPECT_EQ(b.field("CGdsFigureJob", "kJobIdle").as_number(), std::optional<double>(0));
   EXPECT_TRUE(b.field("CGdsFigureJob", "new").is_function());
+  // A host function row that the scripts define themselves stays unset.
+  EXPECT_TRUE(b.global("AddDialogToggleSystem").is_nil());
   EXPECT_TRUE(b.field("Ai", "Enemies").is_nil());
   EXPECT_TRUE(b.field("INP_Keyboard", "KC_F1").is_nil());
   EXPECT_TRUE(b.field("Snd", "Play").is_function());
