@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "rw/core/json_read.hpp"
 #include "rw/core/json_write.hpp"
 #include "rw/core/text.hpp"
 
@@ -28,7 +29,50 @@ void write_vec(rw_core::json::PrettyWriter& out, const math::Vec3& v) {
   out.end_array();
 }
 
+rw_core::Result<math::Vec3> read_vec3(const rw_core::json::Input& in) {
+  const auto& node = in.node;
+  if (node.type != rw_core::json::Node::Type::Array) return in.invalid_type("an array of 3 numbers");
+  if (node.items.size() != 3) {
+    return in.error(rw_core::cat("invalid length ", node.items.size(), ", expected an array of 3 numbers"));
+  }
+  float v[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    auto f = rw_core::json::read_f32(rw_core::json::Input{in.text, node.items[k]});
+    if (!f) return std::move(f).error();
+    v[k] = *f;
+  }
+  return math::Vec3{v[0], v[1], v[2]};
+}
+
+template <auto Reader, auto Member>
+rw_core::Status store(const rw_core::json::Input& in, CameraSpec& spec) {
+  auto v = Reader(in);
+  if (!v) return std::move(v).error();
+  spec.*Member = *v;
+  return {};
+}
+
+constexpr rw_core::json::Field<CameraSpec> kSpecFields[] = {
+    {"name", false, store<rw_core::json::read_string, &CameraSpec::name>},
+    {"eye", true, store<read_vec3, &CameraSpec::eye>},
+    {"target", true, store<read_vec3, &CameraSpec::target>},
+    {"up", false, store<read_vec3, &CameraSpec::up>},
+    {"fov_y_degrees", false, store<rw_core::json::read_f32, &CameraSpec::fov_y_degrees>},
+    {"near", false, store<rw_core::json::read_f32, &CameraSpec::near>},
+    {"far", false, store<rw_core::json::read_f32, &CameraSpec::far>},
+};
+
 }  // namespace
+
+rw_core::Result<CameraSpec> read_camera_spec(std::string_view text) {
+  auto tree = rw_core::json::parse(text);
+  if (!tree) return std::move(tree).error();
+  CameraSpec spec{default_camera_name(), {}, {}, {0, 1, 0}, 45.0f, 0.05f, 10000.0f};
+  auto r = rw_core::json::read_record<CameraSpec>(rw_core::json::Input{text, *tree},
+                                                  rw_core::json::RecordShape{"CameraSpec", false}, kSpecFields, spec);
+  if (!r) return std::move(r).error();
+  return spec;
+}
 
 std::string default_camera_name() { return "capture"; }
 

@@ -95,5 +95,37 @@ TEST(CameraRecord, WrittenInFieldOrder) {
   EXPECT_EQ(default_camera_name(), "capture");
 }
 
+TEST(CameraRecord, ReadsObjectsArraysAndDefaults) {
+  auto only = read_camera_spec(R"({"target": [0, 0, 0], "eye": [0, 10, -10], "extra": 1})");
+  ASSERT_TRUE(only) << only.error().display();
+  EXPECT_EQ(*only, (CameraSpec{"capture", {0, 10, -10}, {0, 0, 0}, {0, 1, 0}, 45.0f, 0.05f, 10000.0f}));
+  auto arr = read_camera_spec(R"(["a", [1, 2, 3], [0, 0, 0], [0, 0, 1], 30])");
+  ASSERT_TRUE(arr);
+  EXPECT_EQ(*arr, (CameraSpec{"a", {1, 2, 3}, {0, 0, 0}, {0, 0, 1}, 30.0f, 0.05f, 10000.0f}));
+  // What the writer writes reads back.
+  const CameraSpec spec{"T", {1, 2, 3}, {0, 0, 0}, {0, 1, 0}, 35.0f, 0.5f, 30000.0f};
+  rw_core::json::PrettyWriter w;
+  write_camera_spec(w, spec);
+  auto back = read_camera_spec(w.text());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, spec);
+
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {R"({"target": [0, 0, 0]})", "missing field `eye` at line 1 column 21"},
+      {"{\"name\": \"a\",\n\"name\": \"b\", \"eye\": [0, 0, 0], \"target\": [1, 0, 0]}",
+       "duplicate field `name` at line 2 column 51"},
+      {R"(["a"])", "invalid length 1, expected struct CameraSpec with 7 elements at line 1 column 5"},
+      {R"(7)", "invalid type: integer `7`, expected struct CameraSpec at line 1 column 1"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_camera_spec(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().context()[0], c.message);
+  }
+}
+
 }  // namespace
 }  // namespace rw_render::camera

@@ -27,6 +27,12 @@ void write_camera_spec(rw_core::json::PrettyWriter& out, const CameraSpec& spec)
 // The member `key` holding the record, or null when there is none.
 void write_camera_spec_member(rw_core::json::PrettyWriter& out, std::string_view key,
                               const std::optional<CameraSpec>& spec);
+// Reads a record from JSON text: an object (members in any order, other
+// keys skipped) or an array of up to seven values in field order; eye and
+// target are required, the rest default (name "capture", up (0, 1, 0),
+// fov 45, near 0.05, far 10000).
+rw_core::Result<CameraSpec> read_camera_spec(std::string_view text);
+
 // The record as a value tree (members stored in the tree's own key order).
 nlohmann::json camera_spec_json(const CameraSpec& spec);
 
