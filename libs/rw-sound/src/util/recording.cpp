@@ -40,6 +40,15 @@ rw_lua::LuaResult<std::vector<rw_lua::Value>> run(rw_lua::State& state, std::str
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+float to_f32(double x) {
+  // Halfway between the largest float and the next power of two: from here
+  // on, rounding to nearest gives infinity.
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (x >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (x <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
+}
+
 std::int64_t trunc_i64(double x) {
   if (std::isnan(x)) return 0;
   // 2^63 is the first double past the largest 64-bit integer.

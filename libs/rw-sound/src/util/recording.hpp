@@ -30,6 +30,9 @@ rw_lua::Value no_op(std::string name);
 rw_lua::LuaResult<std::vector<rw_lua::Value>> run(rw_lua::vm::State& state, std::string_view chunk_name,
                                                   std::span<const std::uint8_t> bytes);
 
+// The nearest 32-bit float, infinite past the float range.
+float to_f32(double x);
+
 // Cut toward zero, saturating at the signed 64-bit limits; NaN gives 0.
 std::int64_t trunc_i64(double x);
 
