@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/saturate.hpp"
+
 namespace rw_sound {
 
 using rw_audio::stream::TransitionPlan;
+using saturate::add;
+using saturate::sub;
 
 namespace {
 
@@ -15,17 +19,6 @@ constexpr std::int64_t kQuietAfterEndMs = 2000;
 constexpr std::int64_t kRetryMs = 1000;
 constexpr std::int64_t kRestMs = 1000;
 constexpr std::int64_t kChangeBeforeEndMs = 15000;
-
-std::int64_t add(std::int64_t a, std::int64_t b) {
-  std::int64_t out;
-  if (!__builtin_add_overflow(a, b, &out)) return out;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-std::int64_t sub(std::int64_t a, std::int64_t b) {
-  std::int64_t out;
-  if (!__builtin_sub_overflow(a, b, &out)) return out;
-  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
 
 // The new track starts at once.
 TransitionPlan immediate_plan(std::int64_t now, std::int64_t length, float volume) {

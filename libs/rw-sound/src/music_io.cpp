@@ -7,25 +7,15 @@
 #include "rw/audio/cues.hpp"
 #include "rw/sound/system.hpp"
 #include "util/decode_thread.hpp"
+#include "util/saturate.hpp"
 
 namespace rw_sound {
 
 namespace {
 
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t out;
-  return __builtin_mul_overflow(a, b, &out) ? std::numeric_limits<std::uint64_t>::max() : out;
-}
-
 // max(ms, 0) × rate ÷ 1000 frames, the product saturating.
 std::uint64_t frames_of(std::int64_t ms, std::uint32_t rate) {
-  return sat_mul(static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0)), rate) / 1000;
-}
-
-std::int64_t sat_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out;
-  if (!__builtin_add_overflow(a, b, &out)) return out;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return saturate::mul(static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0)), rate) / 1000;
 }
 
 // The clip of a music file: its stem loaded as a stream cue.
@@ -45,7 +35,7 @@ TrackAnswer decode_track(CueLoader& loader, TrackRequest& request) {
 
 }  // namespace
 
-std::uint64_t clip_length_ms(const Clip& clip) { return sat_mul(clip.frames(), 1000) / clip.rate(); }
+std::uint64_t clip_length_ms(const Clip& clip) { return saturate::mul(clip.frames(), 1000) / clip.rate(); }
 
 std::optional<std::uint64_t> Io::track_length_ms(std::uint32_t track, std::string_view file) {
   std::optional<Clip> clip = load_track(loader, file);
@@ -116,7 +106,7 @@ std::optional<VoiceId> Io::start(const TrackStart& request) {
   auto voice = m.play(play);
   if (!voice.ok()) return std::nullopt;
   for (const TimedFade& fade : request.fades) {
-    m.fade(*voice, frames_of(sat_add(fade.at_ms, request.delay_ms), m.sample_rate()),
+    m.fade(*voice, frames_of(saturate::add(fade.at_ms, request.delay_ms), m.sample_rate()),
            frames_of(fade.duration_ms, m.sample_rate()), false, fade.target);
   }
   return *voice;

@@ -133,6 +133,8 @@ TEST(MusicIo, BackgroundLoadsSendOneRequestPerTrack) {
   EXPECT_EQ(io.track_load(1, "a.mp3"), TrackLoad::loading());
   EXPECT_EQ(io.track_load(1, "a.mp3"), TrackLoad::loading());
   EXPECT_EQ(decoder.pending, std::set<std::uint32_t>{1});
+  // The thread names itself before it loads.
+  for (int i = 0; i < 5000 && t.loads() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(thread_named("music-decode"));
   t.data->release();
   EXPECT_EQ(settle(io, 1, "a.mp3"), TrackLoad::ready(1000));
