@@ -133,6 +133,30 @@ TEST(MusicScript, EachScriptSeesOnlyItsOwnFunctions) {
   }
 }
 
+TEST(MusicScript, CompiledTablesKeepTheirShapes) {
+  // Effects given under the keys 2 and 1 arrive as a list in key order; the
+  // numbered entry beside the named fields is dropped.
+  ChunkBuilder chunk;
+  chunk.call("SndAddTransition",
+             {LuaArg::table({{"From", "a.mp3"},
+                             {1, "dropped"},
+                             {"To", "b.mp3"},
+                             {"Interrupt", 1},
+                             {"Effects", LuaArg::table({{2, LuaArg::table({{"Type", "FadeTo"}, {"Start", 5}})},
+                                                        {1, LuaArg::table({{"Type", "StartTo"}, {"Start", 7}})}})}})});
+  const auto [library, err] = run(chunk.bytes(), true);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(library.transitions().size(), 1u);
+  const auto& t = library.transitions()[0];
+  EXPECT_TRUE(t.interrupt);
+  EXPECT_EQ(t.to, "b.mp3");
+  ASSERT_EQ(t.effects.size(), 2u);
+  EXPECT_EQ(t.effects[0].kind, rw_audio::stream::EffectKind::StartTo);
+  EXPECT_EQ(t.effects[0].start_ms, 7);
+  EXPECT_EQ(t.effects[1].kind, rw_audio::stream::EffectKind::FadeTo);
+  EXPECT_EQ(t.min_start_ms, 7);
+}
+
 TEST(MusicScript, RunningAddsToTheLibraryItIsGiven) {
   auto library = load_stream_library_bytes(text("SndAddTrackType{Name='Plain'}"), text(""), false, false);
   ASSERT_TRUE(library.ok());
