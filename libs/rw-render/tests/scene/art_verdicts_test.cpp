@@ -1,0 +1,82 @@
+#include "rw/render/scene/art_verdicts.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "rw/render/scene/art.hpp"
+#include "scene/art_support.hpp"
+
+using art_support::GameFolder;
+using rw_render::art::VerdictJob;
+namespace art = rw_render::art;
+namespace verdict_clock = rw_render::art::verdict_clock;
+
+namespace {
+
+std::shared_ptr<VerdictJob> job_with_tally(std::uint32_t decoded, std::uint64_t nanos) {
+  auto job = std::make_shared<VerdictJob>();
+  job->tally.decoded_textures = decoded;
+  job->tally.load_nanos = nanos;
+  return job;
+}
+
+}  // namespace
+
+TEST(VerdictJob, FinishingWaitsForTheJobAndMergesItsTally) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  auto store = art_support::make_art(game);
+  store.load_stats.decoded_textures = 2;
+  store.load_stats.load_nanos = UINT64_MAX - 1;
+  auto job = job_with_tally(3, 10);
+  store.verdict_job = job;
+  std::thread worker([job] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->done.store(true);
+  });
+  testing::internal::CaptureStderr();
+  store.finish_verdict_read_ahead();
+  worker.join();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(store.verdict_job, nullptr);
+  EXPECT_EQ(store.load_stats.decoded_textures, 5u);
+  EXPECT_EQ(store.load_stats.load_nanos, UINT64_MAX);
+  EXPECT_EQ(job->tally, art::TextureLoadStats{});
+  // Nothing to finish the second time.
+  store.finish_verdict_read_ahead();
+  EXPECT_EQ(store.load_stats.decoded_textures, 5u);
+}
+
+TEST(VerdictJob, AJobThatNeverFinishesIsAbandonedAfterTheLimit) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  auto store = art_support::make_art(game);
+  art::override_verdict_finish_limit(std::chrono::milliseconds(50));
+  store.verdict_job = job_with_tally(4, 0);
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  store.end_read_ahead();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rw-render: the verdicts read ahead did not finish\n");
+  EXPECT_GE(waited, std::chrono::milliseconds(50));
+  EXPECT_EQ(store.load_stats.decoded_textures, 4u);
+  EXPECT_EQ(store.verdict_job, nullptr);
+  art::override_verdict_finish_limit(std::nullopt);
+}
+
+TEST(VerdictClock, CountsOnlyWithTheLogSwitchAndPrintsEveryHundredth) {
+  ::unsetenv("EMBERLANE_VERDICT_LOG");
+  verdict_clock::record(5);
+  EXPECT_EQ(verdict_clock::CALLS.load(), 0u);
+  ::setenv("EMBERLANE_VERDICT_LOG", "", 1);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 99; ++i) verdict_clock::record(1'000'000);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  verdict_clock::record(1'050'000);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "verdicts: 100 decodes, 100.0 ms\n");
+  EXPECT_EQ(verdict_clock::CALLS.load(), 100u);
+  EXPECT_EQ(verdict_clock::TOTAL.load(), 100'050'000u);
+}
