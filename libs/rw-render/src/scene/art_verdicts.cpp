@@ -4,7 +4,12 @@
 #include <thread>
 #include <utility>
 
+#include "rw/assets/gamedata_textures.hpp"
+#include "rw/core/text.hpp"
+#include "rw/image/detect.hpp"
 #include "rw/render/scene/art.hpp"
+#include "rw/render/scene/black_sheet.hpp"
+#include "rw/render/scene/texture_names.hpp"
 #include "util/env.hpp"
 
 namespace rw_render::art {
@@ -54,6 +59,24 @@ void Art::finish_verdict_read_ahead() const {
     tally = std::exchange(job->tally, {});
   }
   load_stats.merge(tally);
+}
+
+bool Art::copy_of_black_sheet(std::string_view name) const {
+  if (has_separator(name)) return false;
+  if (!curated.has_hd(name)) return false;
+  if (const auto recorded = curated.converted_black_sheet(name)) return *recorded;
+  const std::string stem = rw_assets::curated_textures::texture_stem(name);
+  auto bytes = read(rw_core::cat("texture/", stem, ".dds"));
+  if (!bytes) bytes = read(rw_core::cat("texture/", stem, ".tga"));
+  if (!bytes) return false;
+  const auto picture = rw_image::decode(*bytes);
+  if (!picture) return false;
+  return black_sheet::is_black_sheet_texels(picture->rgba, picture->width, picture->height);
+}
+
+scene::TexelVerdicts Art::with_black_sheet_rule(std::string_view name, scene::TexelVerdicts verdicts) const {
+  if (!verdicts.opaque && !verdicts.black_sheet) verdicts.black_sheet = copy_of_black_sheet(name);
+  return verdicts;
 }
 
 }  // namespace rw_render::art

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "rw/image/dds_write.hpp"
 #include "rw/render/scene/art.hpp"
 #include "scene/art_support.hpp"
 
@@ -79,4 +80,50 @@ TEST(VerdictClock, CountsOnlyWithTheLogSwitchAndPrintsEveryHundredth) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "verdicts: 100 decodes, 100.0 ms\n");
   EXPECT_EQ(verdict_clock::CALLS.load(), 100u);
   EXPECT_EQ(verdict_clock::TOTAL.load(), 100'050'000u);
+}
+
+namespace {
+
+// A 10 × 11 DDS (lossless 32-bit) with `faint` texels of alpha 20 and colour
+// (10, 10, 10), the rest fully transparent.
+art_support::Bytes faint_dds(std::size_t faint) {
+  art_support::Bytes rgba;
+  for (std::size_t i = 0; i < 110; ++i) {
+    const std::uint8_t a = i < faint ? 20 : 0;
+    rgba.insert(rgba.end(), {10, 10, 10, a});
+  }
+  return rw_image::dds_write::write_dds(rgba, 10, 11, rw_image::dds_write::DdsWriteFormat::Bgra8, false).value();
+}
+
+}  // namespace
+
+TEST(VerdictRule, HdCopiesOfShippedBlackSheetsAreBlackSheets) {
+  art_support::ConvertedFolder converted;
+  for (const char* stem : {"sheet", "thin", "odd"}) converted.add(std::string("textures_hd/") + stem + ".ktx2", art_support::ktx2(8, 8));
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  game.add("texture/sheet.dds", faint_dds(100));
+  game.add("texture/thin.dds", faint_dds(95));
+  game.add("texture/plain.dds", faint_dds(100));  // no HD copy
+  game.add("texture/odd.dds", "not a picture");
+  auto store = art_support::make_art(game);
+  store.curated = converted.index();
+  EXPECT_FALSE(store.copy_of_black_sheet("sheet.dds"));  // HD off: no replacement in use
+  store.curated.set_hd_textures(true);
+  EXPECT_TRUE(store.copy_of_black_sheet("sheet.dds"));
+  EXPECT_TRUE(store.copy_of_black_sheet("Sheet"));
+  EXPECT_FALSE(store.copy_of_black_sheet("thin.dds"));
+  EXPECT_FALSE(store.copy_of_black_sheet("plain.dds"));
+  EXPECT_FALSE(store.copy_of_black_sheet("odd.dds"));
+  EXPECT_FALSE(store.copy_of_black_sheet("sub/sheet.dds"));
+
+  rw_render::scene::TexelVerdicts opaque;
+  opaque.opaque = true;
+  EXPECT_EQ(store.with_black_sheet_rule("sheet.dds", opaque), opaque);
+  rw_render::scene::TexelVerdicts blended;
+  blended.blended = true;
+  EXPECT_TRUE(store.with_black_sheet_rule("sheet.dds", blended).black_sheet);
+  EXPECT_FALSE(store.with_black_sheet_rule("thin.dds", blended).black_sheet);
+  blended.black_sheet = true;
+  EXPECT_TRUE(store.with_black_sheet_rule("thin.dds", blended).black_sheet);
 }

@@ -214,6 +214,15 @@ class Art {
   // into this copy's.
   void finish_verdict_read_ahead() const;
 
+  // Whether the name (without a path separator) has an HD replacement whose
+  // shipped picture is a black sheet: the converter's recorded answer when
+  // there is one, else the black-sheet texel test on the decoded
+  // "texture/STEM.dds" (or ".tga").
+  bool copy_of_black_sheet(std::string_view name) const;
+  // The black-sheet rule: verdicts saying opaque or black sheet stand; any
+  // other has its black-sheet flag replaced by copy_of_black_sheet.
+  scene::TexelVerdicts with_black_sheet_rule(std::string_view name, scene::TexelVerdicts verdicts) const;
+
   // Fields, in the order of the record. `objects`, `vfs`, `figures`,
   // `prefetched_verdicts` and the jobs are shared by copies; the rest is
   // each copy's own.
