@@ -127,3 +127,64 @@ TEST(VerdictRule, HdCopiesOfShippedBlackSheetsAreBlackSheets) {
   blended.black_sheet = true;
   EXPECT_TRUE(store.with_black_sheet_rule("thin.dds", blended).black_sheet);
 }
+
+TEST(ArtLookup, TransparentDdsDecodesAndAlphaFreeDdsStaysInBlocks) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  auto store = art_support::make_art(game);
+
+  art_support::Bytes rgba(4 * 4 * 4, 255);
+  rgba[3] = 0;  // one transparent texel
+  const auto holed = rw_image::dds_write::write_dds(rgba, 4, 4, rw_image::dds_write::DdsWriteFormat::Dxt3, false).value();
+  const auto rgba_texture = store.texture_from_bytes("holed.dds", holed);
+  ASSERT_TRUE(rgba_texture);
+  EXPECT_TRUE(rgba_texture->pixels.is_rgba());
+  EXPECT_EQ(store.load_stats.decoded_textures, 1u);
+  EXPECT_EQ(store.load_stats.decoded_bytes, 64u);
+  EXPECT_EQ(store.load_stats.block_textures, 0u);
+
+  art_support::Bytes opaque(4 * 4 * 4, 255);
+  const auto solid = rw_image::dds_write::write_dds(opaque, 4, 4, rw_image::dds_write::DdsWriteFormat::Dxt1, false).value();
+  const auto block_texture = store.texture_from_bytes("solid.dds", solid);
+  ASSERT_TRUE(block_texture);
+  EXPECT_FALSE(block_texture->pixels.is_rgba());
+  EXPECT_EQ(store.load_stats.block_textures, 1u);
+  EXPECT_EQ(store.load_stats.decoded_textures, 1u);
+  EXPECT_EQ(store.load_stats.curated_textures, 0u);
+
+  const auto converted = store.texture_from_bytes("conv.ktx2", art_support::ktx2(8, 8));
+  ASSERT_TRUE(converted);
+  EXPECT_FALSE(converted->pixels.is_rgba());
+  EXPECT_EQ(store.load_stats.block_textures, 2u);
+  EXPECT_EQ(store.load_stats.curated_textures, 1u);
+
+  EXPECT_FALSE(store.texture_from_bytes("junk.dds", art_support::bytes_of("junk")));
+  const auto decoded = store.decoded_from_bytes("conv", art_support::ktx2(8, 8));
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->pixels.is_rgba());
+  EXPECT_EQ(decoded->width, 8u);
+
+  const auto verdicts = store.decoded_verdicts("solid.dds", solid);
+  ASSERT_TRUE(verdicts);
+  EXPECT_TRUE(verdicts->opaque);
+  const auto holed_verdicts = store.decoded_verdicts("holed.dds", holed);
+  ASSERT_TRUE(holed_verdicts);
+  EXPECT_TRUE(holed_verdicts->cut_out);
+  EXPECT_FALSE(store.decoded_verdicts("junk.dds", art_support::bytes_of("junk")));
+}
+
+TEST(ArtLookup, PrefetchedVerdictsAreTakenOnce) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  auto store = art_support::make_art(game);
+  rw_render::scene::TexelVerdicts cut;
+  cut.cut_out = true;
+  store.prefetched_verdicts->map["a"] = cut;
+  store.prefetched_verdicts->map["b"] = std::nullopt;
+  EXPECT_EQ(store.take_prefetched_verdicts("a"), std::optional<std::optional<rw_render::scene::TexelVerdicts>>(cut));
+  EXPECT_FALSE(store.take_prefetched_verdicts("a"));
+  const auto examined = store.take_prefetched_verdicts("b");
+  ASSERT_TRUE(examined);
+  EXPECT_FALSE(*examined);
+  EXPECT_FALSE(store.take_prefetched_verdicts("b"));
+}

@@ -223,6 +223,30 @@ class Art {
   // other has its black-sheet flag replaced by copy_of_black_sheet.
   scene::TexelVerdicts with_black_sheet_rule(std::string_view name, scene::TexelVerdicts verdicts) const;
 
+  // A texture from file bytes in hand: KTX2 through the curated block
+  // reader; a DDS free of alpha stays in blocks; any transparency, and every
+  // other picture format, is decoded to RGBA. Counted in the tally.
+  std::optional<scene::TextureData> texture_from_bytes(std::string_view name,
+                                                       const std::vector<std::uint8_t>& bytes) const;
+  // Converted blocks with their key verdicts attached; counted as curated.
+  std::optional<scene::TextureData> curated_texture_from_blocks(std::string_view name,
+                                                                rw_image::BlockImage blocks) const;
+  // RGBA textures from file bytes or from mip level 0 of blocks.
+  std::optional<scene::TextureData> decoded_from_bytes(std::string_view name,
+                                                       const std::vector<std::uint8_t>& bytes) const;
+  std::optional<scene::TextureData> decoded_from_blocks(std::string_view name,
+                                                        const rw_image::BlockImage& blocks) const;
+  // Unless streaming or already known: the converter's key verdicts of the
+  // texture's source file, under the black-sheet rule.
+  void attach_key_verdicts(scene::TextureData& texture) const;
+  // The key verdicts of KTX2 bytes, else the verdicts of the texels the
+  // bytes make; both under the black-sheet rule.
+  std::optional<scene::TexelVerdicts> decoded_verdicts(std::string_view name,
+                                                       const std::vector<std::uint8_t>& bytes) const;
+  // Removes and gives the name's entry of the verdicts read ahead: none when
+  // there is none, else the stored value (none: examined, no verdicts).
+  std::optional<std::optional<scene::TexelVerdicts>> take_prefetched_verdicts(std::string_view name) const;
+
   // Fields, in the order of the record. `objects`, `vfs`, `figures`,
   // `prefetched_verdicts` and the jobs are shared by copies; the rest is
   // each copy's own.

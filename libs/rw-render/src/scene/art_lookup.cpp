@@ -1,0 +1,124 @@
+// Making textures from bytes and blocks in hand, and their alpha verdicts.
+#include <chrono>
+
+#include "rw/image/block.hpp"
+#include "rw/image/detect.hpp"
+#include "rw/image/ktx2.hpp"
+#include "rw/render/scene/art.hpp"
+#include "util/math.hpp"
+
+namespace rw_render::art {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t nanos_since(Clock::time_point start) {
+  const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+  return d < 0 ? 0 : static_cast<std::uint64_t>(d);
+}
+
+void add_to(std::uint32_t& count, std::uint64_t& sum, std::uint64_t size) {
+  count = util::saturating_add(count, std::uint32_t{1});
+  sum = util::saturating_add(sum, size);
+}
+
+scene::TexelVerdicts from_key(const rw_image::KeyVerdicts& key) {
+  scene::TexelVerdicts v;
+  v.opaque = key.opaque;
+  v.blended = key.sheet;
+  v.cut_out = key.cutout;
+  v.ground_decal_sheet = key.ground_decal_sheet;
+  v.black_sheet = key.black_sheet;
+  return v;
+}
+
+}  // namespace
+
+std::optional<scene::TextureData> Art::texture_from_bytes(std::string_view name,
+                                                          const std::vector<std::uint8_t>& bytes) const {
+  const auto start = Clock::now();
+  if (rw_image::Ktx2Image::is_ktx2(bytes)) {
+    auto blocks = curated::CuratedTextures::blocks_of(bytes);
+    if (auto* image = std::get_if<rw_image::BlockImage>(&blocks))
+      return curated_texture_from_blocks(name, std::move(*image));
+    return std::nullopt;
+  }
+  auto parsed = rw_image::BlockImage::parse(bytes);
+  if (!parsed || parsed->has_transparent || parsed->has_partial) return decoded_from_bytes(name, bytes);
+  const std::uint64_t elapsed = nanos_since(start);
+  auto texture = scene::TextureData::from_blocks(std::string(name), std::move(*parsed));
+  if (!texture) return std::nullopt;
+  add_to(load_stats.block_textures, load_stats.block_bytes, texture->bytes());
+  load_stats.load_nanos = util::saturating_add(load_stats.load_nanos, elapsed);
+  return std::move(*texture);
+}
+
+std::optional<scene::TextureData> Art::curated_texture_from_blocks(std::string_view name,
+                                                                   rw_image::BlockImage blocks) const {
+  auto texture = scene::TextureData::from_blocks(std::string(name), std::move(blocks));
+  if (!texture) return std::nullopt;
+  attach_key_verdicts(*texture);
+  add_to(load_stats.block_textures, load_stats.block_bytes, texture->bytes());
+  load_stats.curated_textures = util::saturating_add(load_stats.curated_textures, std::uint32_t{1});
+  return std::move(*texture);
+}
+
+std::optional<scene::TextureData> Art::decoded_from_bytes(std::string_view name,
+                                                          const std::vector<std::uint8_t>& bytes) const {
+  if (rw_image::Ktx2Image::is_ktx2(bytes)) {
+    const auto blocks = curated::CuratedTextures::blocks_of(bytes);
+    if (const auto* image = std::get_if<rw_image::BlockImage>(&blocks)) return decoded_from_blocks(name, *image);
+    return std::nullopt;
+  }
+  const auto start = Clock::now();
+  auto picture = rw_image::decode(bytes);
+  if (!picture) return std::nullopt;
+  auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
+  if (!texture) return std::nullopt;
+  add_to(load_stats.decoded_textures, load_stats.decoded_bytes, texture->bytes());
+  load_stats.load_nanos = util::saturating_add(load_stats.load_nanos, nanos_since(start));
+  return std::move(*texture);
+}
+
+std::optional<scene::TextureData> Art::decoded_from_blocks(std::string_view name,
+                                                           const rw_image::BlockImage& blocks) const {
+  const auto start = Clock::now();
+  auto picture = blocks.decode_mip0();
+  if (!picture) return std::nullopt;
+  auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
+  if (!texture) return std::nullopt;
+  add_to(load_stats.decoded_textures, load_stats.decoded_bytes, texture->bytes());
+  load_stats.load_nanos = util::saturating_add(load_stats.load_nanos, nanos_since(start));
+  return std::move(*texture);
+}
+
+void Art::attach_key_verdicts(scene::TextureData& texture) const {
+  if (streaming || texture.verdicts) return;
+  const auto source = source_bytes(texture.name);
+  const auto* fetched = source.fetched();
+  const auto* bytes = fetched ? fetched->as_bytes() : nullptr;
+  if (bytes == nullptr) return;
+  if (const auto key = rw_image::verdicts_of(*bytes)) texture.verdicts = with_black_sheet_rule(texture.name, from_key(*key));
+}
+
+std::optional<scene::TexelVerdicts> Art::decoded_verdicts(std::string_view name,
+                                                          const std::vector<std::uint8_t>& bytes) const {
+  if (rw_image::Ktx2Image::is_ktx2(bytes))
+    if (const auto key = rw_image::verdicts_of(bytes)) return with_black_sheet_rule(name, from_key(*key));
+  const auto texture = texture_from_bytes(name, bytes);
+  if (!texture || texture->pixels.empty()) return std::nullopt;
+  return with_black_sheet_rule(name, scene::TexelVerdicts::from_texels(*texture));
+}
+
+std::optional<std::optional<scene::TexelVerdicts>> Art::take_prefetched_verdicts(std::string_view name) const {
+  if (!prefetched_verdicts) return std::nullopt;
+  const std::lock_guard lock(prefetched_verdicts->mutex);
+  const auto it = prefetched_verdicts->map.find(std::string(name));
+  if (it == prefetched_verdicts->map.end()) return std::nullopt;
+  auto value = it->second;
+  prefetched_verdicts->map.erase(it);
+  return value;
+}
+
+}  // namespace rw_render::art
