@@ -121,4 +121,24 @@ std::optional<std::optional<scene::TexelVerdicts>> Art::take_prefetched_verdicts
   return value;
 }
 
+void Art::set_hd_textures(bool on) const {
+  curated.set_hd_textures(on);
+  forget_texture_names(figures);
+}
+
+bool Art::has_hd_texture_setting() const { return curated.hd_textures; }
+
+void Art::forget_texture_names(const SharedFigureCache& cache) {
+  auto held = cache->lock();
+  if (held.poisoned()) return;
+  held->figure_textures.clear();
+  held->named_textures.clear();
+  held->streamed_textures.clear();
+}
+
+const std::string* Art::landscape_texture(std::uint16_t island) const {
+  const auto it = landscape_names.find(island);
+  return it == landscape_names.end() ? nullptr : &it->second;
+}
+
 }  // namespace rw_render::art

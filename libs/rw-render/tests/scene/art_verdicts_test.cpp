@@ -188,3 +188,28 @@ TEST(ArtLookup, PrefetchedVerdictsAreTakenOnce) {
   EXPECT_FALSE(*examined);
   EXPECT_FALSE(store.take_prefetched_verdicts("b"));
 }
+
+TEST(ArtLookup, SwitchingHdForgetsTheSharedTextureMaps) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  auto store = art_support::make_art(game);
+  const auto other = store.clone();
+  const auto held = support::rgba_texture("kept", 1, 1, {1, 2, 3, 4});
+  {
+    auto cache = store.figures->lock();
+    cache->figure_textures["a"] = held;
+    cache->named_textures["b"] = held.downgrade();
+    cache->streamed_textures["c"] = std::nullopt;
+    cache->movies["m"] = std::nullopt;
+  }
+  EXPECT_FALSE(store.has_hd_texture_setting());
+  store.set_hd_textures(true);
+  EXPECT_TRUE(store.has_hd_texture_setting());
+  EXPECT_FALSE(other.has_hd_texture_setting());  // each copy keeps its own switch
+  auto cache = other.figures->lock();
+  EXPECT_TRUE(cache->figure_textures.empty());
+  EXPECT_TRUE(cache->named_textures.empty());
+  EXPECT_TRUE(cache->streamed_textures.empty());
+  EXPECT_EQ(cache->movies.size(), 1u);
+  EXPECT_EQ(held.pixels.rgba_bytes()->get()->size(), 4u);
+}

@@ -247,6 +247,16 @@ class Art {
   // there is none, else the stored value (none: examined, no verdicts).
   std::optional<std::optional<scene::TexelVerdicts>> take_prefetched_verdicts(std::string_view name) const;
 
+  // Switches HD textures on this copy's curated index, then forgets the
+  // shared texture names.
+  void set_hd_textures(bool on) const;
+  bool has_hd_texture_setting() const;
+  // Empties the figure, named and streamed texture maps of the shared cache
+  // (nothing when its lock is poisoned); textures handed out keep their pixels.
+  static void forget_texture_names(const SharedFigureCache& cache);
+  // The landscape texture path of an island, or none.
+  const std::string* landscape_texture(std::uint16_t island) const;
+
   // Fields, in the order of the record. `objects`, `vfs`, `figures`,
   // `prefetched_verdicts` and the jobs are shared by copies; the rest is
   // each copy's own.
