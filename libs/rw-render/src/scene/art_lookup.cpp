@@ -5,6 +5,7 @@
 #include "rw/image/detect.hpp"
 #include "rw/image/ktx2.hpp"
 #include "rw/render/scene/art.hpp"
+#include "rw/render/scene/texture_names.hpp"
 #include "util/math.hpp"
 
 namespace rw_render::art {
@@ -139,6 +140,25 @@ void Art::forget_texture_names(const SharedFigureCache& cache) {
 const std::string* Art::landscape_texture(std::uint16_t island) const {
   const auto it = landscape_names.find(island);
   return it == landscape_names.end() ? nullptr : &it->second;
+}
+
+std::optional<scene::TextureData> Art::decoded_texture_at(std::string_view path) const {
+  const auto bytes = read(path);
+  if (!bytes) return std::nullopt;
+  const auto slash = path.rfind('/');
+  return decoded_from_bytes(slash == std::string_view::npos ? path : path.substr(slash + 1), *bytes);
+}
+
+bool Art::has_normal_texture(std::string_view name) const { return curated.has_hd(normal_map_name(name)); }
+
+std::optional<scene::TextureData> Art::normal_texture_blocks(std::string_view name) const {
+  if (!has_normal_texture(name)) return std::nullopt;
+  const std::string normal = normal_map_name(name);
+  auto loaded = curated.load_hd(normal);
+  if (!loaded) return std::nullopt;
+  auto texture = scene::TextureData::from_blocks(normal, std::move(loaded->first));
+  if (!texture) return std::nullopt;
+  return std::move(*texture);
 }
 
 }  // namespace rw_render::art

@@ -213,3 +213,28 @@ TEST(ArtLookup, SwitchingHdForgetsTheSharedTextureMaps) {
   EXPECT_EQ(cache->movies.size(), 1u);
   EXPECT_EQ(held.pixels.rgba_bytes()->get()->size(), 4u);
 }
+
+TEST(ArtLookup, NormalMapsComeOnlyFromTheHdSetAndPicturesFromAnyPath) {
+  art_support::ConvertedFolder converted;
+  converted.add("textures_hd/wall_n.ktx2", art_support::ktx2(8, 8));
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  game.add("texture/wall_n.dds", art_support::dds());  // a shipped file of the name does not count
+  game.add("minimap/land.dds", art_support::dds());
+  auto store = art_support::make_art(game);
+  store.curated = converted.index();
+  EXPECT_FALSE(store.has_normal_texture("wall.dds"));
+  EXPECT_FALSE(store.normal_texture_blocks("wall.dds"));
+  store.set_hd_textures(true);
+  EXPECT_TRUE(store.has_normal_texture("wall.dds"));
+  const auto normal = store.normal_texture_blocks("wall");
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal->name, "wall_n");
+  EXPECT_FALSE(normal->pixels.is_rgba());
+
+  const auto picture = store.decoded_texture_at("minimap/land.dds");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->name, "land.dds");
+  EXPECT_TRUE(picture->pixels.is_rgba());
+  EXPECT_FALSE(store.decoded_texture_at("minimap/none.dds"));
+}

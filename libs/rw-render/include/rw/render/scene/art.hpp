@@ -256,6 +256,13 @@ class Art {
   static void forget_texture_names(const SharedFigureCache& cache);
   // The landscape texture path of an island, or none.
   const std::string* landscape_texture(std::uint16_t island) const;
+  // A picture anywhere in the file system, decoded to RGBA and named by the
+  // text after the path's last "/".
+  std::optional<scene::TextureData> decoded_texture_at(std::string_view path) const;
+  // Whether the HD set holds the normal map "STEM_n" of a colour texture.
+  bool has_normal_texture(std::string_view name) const;
+  // That HD normal map as blocks, bypassing caches and read-ahead.
+  std::optional<scene::TextureData> normal_texture_blocks(std::string_view name) const;
 
   // Fields, in the order of the record. `objects`, `vfs`, `figures`,
   // `prefetched_verdicts` and the jobs are shared by copies; the rest is
