@@ -142,6 +142,19 @@ const std::string* Art::landscape_texture(std::uint16_t island) const {
   return it == landscape_names.end() ? nullptr : &it->second;
 }
 
+std::optional<scene::TextureData> Art::decoded_texture(std::string_view name) const {
+  const std::string stem(texture_stem(name));
+  if (auto hd = curated.load_hd_mip0(stem))
+    if (auto texture = decoded_from_blocks(stem, *hd)) return texture;
+  for (const auto& probe : texture_probe_names(name)) {
+    const auto bytes = read(shipped_path(probe));
+    if (!bytes) continue;
+    if (auto texture = decoded_from_bytes(probe, *bytes)) return texture;
+  }
+  if (auto converted = curated.load_mip0(stem)) return decoded_from_blocks(stem, *converted);
+  return std::nullopt;
+}
+
 std::optional<scene::TextureData> Art::decoded_texture_at(std::string_view path) const {
   const auto bytes = read(path);
   if (!bytes) return std::nullopt;

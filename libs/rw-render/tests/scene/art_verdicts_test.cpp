@@ -238,3 +238,39 @@ TEST(ArtLookup, NormalMapsComeOnlyFromTheHdSetAndPicturesFromAnyPath) {
   EXPECT_TRUE(picture->pixels.is_rgba());
   EXPECT_FALSE(store.decoded_texture_at("minimap/none.dds"));
 }
+
+TEST(ArtLookup, DecodedTexturesPreferTheHdCopyThenShippedProbesThenTheConvertedCopy) {
+  art_support::ConvertedFolder converted;
+  converted.add("textures_hd/water.ktx2", art_support::ktx2(8, 8));
+  converted.add("textures/water.ktx2", art_support::ktx2(4, 4));
+  converted.add("textures/smoke.ktx2", art_support::ktx2(4, 4));
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  game.add("texture/water.dds", art_support::dds());
+  game.add("texture/fire_l3.tga", "not a picture");  // a failing probe moves on
+  game.add("texture/fire_l2.dds", art_support::dds());
+  auto store = art_support::make_art(game);
+  store.curated = converted.index();
+
+  const auto shipped = store.decoded_texture("water.dds");  // HD off: the shipped file comes first
+  ASSERT_TRUE(shipped);
+  EXPECT_EQ(shipped->name, "water.dds");
+  EXPECT_TRUE(shipped->pixels.is_rgba());
+
+  const auto probed = store.decoded_texture("fire");
+  ASSERT_TRUE(probed);
+  EXPECT_EQ(probed->name, "fire_l2.dds");
+
+  const auto fallback = store.decoded_texture("smoke.tga");
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->name, "smoke");
+  EXPECT_TRUE(fallback->pixels.is_rgba());
+  EXPECT_EQ(fallback->width, 4u);
+
+  store.set_hd_textures(true);
+  const auto hd = store.decoded_texture("water.dds");
+  ASSERT_TRUE(hd);
+  EXPECT_EQ(hd->name, "water");
+  EXPECT_EQ(hd->width, 8u);
+  EXPECT_FALSE(store.decoded_texture("none"));
+}

@@ -259,6 +259,10 @@ class Art {
   // A picture anywhere in the file system, decoded to RGBA and named by the
   // text after the path's last "/".
   std::optional<scene::TextureData> decoded_texture_at(std::string_view path) const;
+  // A texture decoded to RGBA, for texels the CPU reads: the HD copy's first
+  // mip level (named by the stem), else the first shipped probe name that
+  // decodes (named by it), else the converted copy's first mip level.
+  std::optional<scene::TextureData> decoded_texture(std::string_view name) const;
   // Whether the HD set holds the normal map "STEM_n" of a colour texture.
   bool has_normal_texture(std::string_view name) const;
   // That HD normal map as blocks, bypassing caches and read-ahead.
