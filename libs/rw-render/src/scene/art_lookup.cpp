@@ -112,6 +112,38 @@ std::optional<scene::TexelVerdicts> Art::decoded_verdicts(std::string_view name,
   return with_black_sheet_rule(name, scene::TexelVerdicts::from_texels(*texture));
 }
 
+std::optional<scene::TexelVerdicts> Art::verdicts_of_file(std::string_view name) const {
+  if (!has_separator(name)) {
+    if (const auto path = curated.path_of(name)) {
+      if (const auto key = curated.shape_key(name, false); key && key->verdicts) {
+        curated::count_curated_load(path->is_hd);
+        return with_black_sheet_rule(name, from_key(*key->verdicts));
+      }
+      const auto file = curated.read_file(path->path);
+      if (const auto* bytes = std::get_if<curated::Bytes>(&file)) {
+        if (std::holds_alternative<rw_image::BlockImage>(curated::CuratedTextures::blocks_of(*bytes))) {
+          curated::count_curated_load(path->is_hd);
+          return decoded_verdicts(name, *bytes);
+        }
+      }
+    }
+  }
+  const auto source = SourceLookup{curated, *vfs}.bytes(name);
+  if (const auto* fetched = source.fetched()) {
+    if (const auto* bytes = fetched->as_bytes()) return decoded_verdicts(name, *bytes);
+    auto written = rw_image::blocks_to_ktx2(*fetched->as_blocks(), 3);
+    if (!written) return std::nullopt;
+    return decoded_verdicts(name, *written);
+  }
+  // No source under the name: the shipped folder may hold it with a second
+  // extension after its own.
+  for (const char* extension : {"ktx2", "dds", "tga"}) {
+    if (const auto bytes = read("texture/" + std::string(name) + "." + extension))
+      return decoded_verdicts(name, *bytes);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::optional<scene::TexelVerdicts>> Art::take_prefetched_verdicts(std::string_view name) const {
   if (!prefetched_verdicts) return std::nullopt;
   const std::lock_guard lock(prefetched_verdicts->mutex);

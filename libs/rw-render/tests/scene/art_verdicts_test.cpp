@@ -274,3 +274,32 @@ TEST(ArtLookup, DecodedTexturesPreferTheHdCopyThenShippedProbesThenTheConvertedC
   EXPECT_EQ(hd->width, 8u);
   EXPECT_FALSE(store.decoded_texture("none"));
 }
+
+TEST(ArtLookup, VerdictsOfFilesTryTheCuratedCopyThenTheSourceThenDoubledExtensions) {
+  art_support::ConvertedFolder converted;
+  converted.add("textures/rock.ktx2", art_support::ktx2(4, 4));
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  game.add("texture/leaf.dds", faint_dds(100));
+  game.add("texture/smoke.dds.dds", art_support::dds(255));  // opaque
+  game.add("texture/smoke.dds.tga", faint_dds(100));      // blended, but tried later
+  game.add("texture/mist.dds.tga", faint_dds(100));
+  auto store = art_support::make_art(game);
+  store.curated = converted.index();
+
+  const auto loads = rw_render::curated::converted_loads();
+  EXPECT_TRUE(store.verdicts_of_file("rock.dds"));
+  EXPECT_GT(rw_render::curated::converted_loads(), loads);
+
+  const auto leaf = store.verdicts_of_file("leaf.dds");
+  ASSERT_TRUE(leaf);
+  EXPECT_TRUE(leaf->blended);
+
+  const auto smoke = store.verdicts_of_file("smoke.dds");
+  ASSERT_TRUE(smoke);
+  EXPECT_TRUE(smoke->opaque);
+  const auto mist = store.verdicts_of_file("mist.dds");
+  ASSERT_TRUE(mist);
+  EXPECT_TRUE(mist->blended);
+  EXPECT_FALSE(store.verdicts_of_file("fog.dds"));
+}

@@ -246,6 +246,10 @@ class Art {
   // Removes and gives the name's entry of the verdicts read ahead: none when
   // there is none, else the stored value (none: examined, no verdicts).
   std::optional<std::optional<scene::TexelVerdicts>> take_prefetched_verdicts(std::string_view name) const;
+  // The verdicts of a texture's file, as the read-ahead workers compute
+  // them: the curated copy's key or decoded texels, else the source's, else
+  // "texture/NAME.ktx2", ".dds" or ".tga" with the name's own extension kept.
+  std::optional<scene::TexelVerdicts> verdicts_of_file(std::string_view name) const;
 
   // Switches HD textures on this copy's curated index, then forgets the
   // shared texture names.
