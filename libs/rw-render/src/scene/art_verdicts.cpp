@@ -1,6 +1,9 @@
 #include "rw/render/scene/art_verdicts.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -9,8 +12,10 @@
 #include "rw/image/detect.hpp"
 #include "rw/render/scene/art.hpp"
 #include "rw/render/scene/black_sheet.hpp"
+#include "rw/render/scene/build_threads.hpp"
 #include "rw/render/scene/texture_names.hpp"
 #include "util/env.hpp"
+#include "util/thread.hpp"
 
 namespace rw_render::art {
 
@@ -59,6 +64,70 @@ void Art::finish_verdict_read_ahead() const {
     tally = std::exchange(job->tally, {});
   }
   load_stats.merge(tally);
+}
+
+namespace {
+
+// One worker's range of the sorted names: each name's verdicts go into the
+// shared map (absent ones too), then the worker's tally into the job's.
+void classify_range(const Art& art, const std::vector<std::string>& names, std::size_t first, std::size_t last,
+                    SharedVerdicts& map, VerdictJob& job) {
+  try {
+    for (std::size_t i = first; i < last; ++i) {
+      auto verdicts = art.verdicts_of_file(names[i]);
+      const std::lock_guard lock(map.mutex);
+      map.map.insert_or_assign(names[i], std::move(verdicts));
+    }
+  } catch (...) {
+    // A failing worker loses the rest of its range; the names stay unexamined.
+  }
+  const TextureLoadStats tally = std::exchange(art.load_stats, {});
+  const std::lock_guard lock(job.mutex);
+  job.tally.merge(tally);
+}
+
+}  // namespace
+
+void Art::prefetch_verdicts(std::vector<std::string> names) const {
+  if (names.empty() || util::env_present("EMBERLANE_NO_TEXTURE_PREFETCH") ||
+      util::env_present("EMBERLANE_NO_VERDICT_AHEAD"))
+    return;
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  finish_verdict_read_ahead();
+  auto map = std::make_shared<SharedVerdicts>();
+  prefetched_verdicts = map;
+  const std::size_t workers = std::min(live::scene_build_threads(), names.size());
+  auto job = std::make_shared<VerdictJob>();
+  verdict_job = job;
+  std::vector<Art> clones;
+  clones.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) clones.push_back(detached());
+  auto shared_names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  try {
+    std::thread thread([clones = std::move(clones), shared_names, map, job]() mutable {
+      util::set_thread_name("verdicts");
+      const std::size_t count = shared_names->size();
+      const std::size_t chunk = (count + clones.size() - 1) / clones.size();
+      {
+        std::vector<std::jthread> running;
+        for (std::size_t i = 0; i < clones.size(); ++i) {
+          const std::size_t first = std::min(i * chunk, count);
+          const std::size_t last = std::min((i + 1) * chunk, count);
+          auto work = [&, i, first, last] { classify_range(clones[i], *shared_names, first, last, *map, *job); };
+          try {
+            running.emplace_back(work);
+          } catch (const std::system_error&) {
+            work();  // no thread for this range: classify it here
+          }
+        }
+      }
+      job->done.store(true, std::memory_order_release);
+    });
+    thread.detach();
+  } catch (const std::system_error&) {
+    verdict_job = nullptr;  // no read-ahead; the empty map stays
+  }
 }
 
 bool Art::copy_of_black_sheet(std::string_view name) const {

@@ -303,3 +303,45 @@ TEST(ArtLookup, VerdictsOfFilesTryTheCuratedCopyThenTheSourceThenDoubledExtensio
   EXPECT_TRUE(mist->blended);
   EXPECT_FALSE(store.verdicts_of_file("fog.dds"));
 }
+
+class VerdictReadAhead : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { setenv("EMBERLANE_SCENE_THREADS", GetParam(), 1); }
+  void TearDown() override {
+    unsetenv("EMBERLANE_SCENE_THREADS");
+    unsetenv("EMBERLANE_NO_VERDICT_AHEAD");
+  }
+};
+
+TEST_P(VerdictReadAhead, ClassifiesEveryNameOnceWhateverTheWorkerCount) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  game.add("texture/leaf.dds", faint_dds(100));
+  game.add("texture/wall.dds", art_support::dds(255));
+  auto store = art_support::make_art(game);
+  store.prefetch_verdicts({"wall.dds", "leaf.dds", "gone.dds", "leaf.dds", "wall.dds"});
+  store.finish_verdict_read_ahead();
+  EXPECT_EQ(store.load_stats.decoded_textures, 2u);  // the duplicates were classified once
+  const auto leaf = store.take_prefetched_verdicts("leaf.dds");
+  ASSERT_TRUE(leaf && *leaf);
+  EXPECT_TRUE((*leaf)->blended);
+  const auto wall = store.take_prefetched_verdicts("wall.dds");
+  ASSERT_TRUE(wall && *wall);
+  EXPECT_TRUE((*wall)->opaque);
+  const auto gone = store.take_prefetched_verdicts("gone.dds");
+  ASSERT_TRUE(gone);  // examined, no verdicts
+  EXPECT_FALSE(*gone);
+  EXPECT_FALSE(store.take_prefetched_verdicts("leaf.dds"));
+
+  // Only duplicates: one worker does them all.
+  store.prefetch_verdicts({"leaf.dds", "leaf.dds", "leaf.dds"});
+  store.finish_verdict_read_ahead();
+  EXPECT_TRUE(store.take_prefetched_verdicts("leaf.dds"));
+
+  setenv("EMBERLANE_NO_VERDICT_AHEAD", "", 1);
+  store.prefetch_verdicts({"wall.dds"});
+  EXPECT_FALSE(store.verdict_job);
+  EXPECT_FALSE(store.take_prefetched_verdicts("wall.dds"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, VerdictReadAhead, ::testing::Values("1", "4"));

@@ -250,6 +250,11 @@ class Art {
   // them: the curated copy's key or decoded texels, else the source's, else
   // "texture/NAME.ktx2", ".dds" or ".tga" with the name's own extension kept.
   std::optional<scene::TexelVerdicts> verdicts_of_file(std::string_view name) const;
+  // Starts classifying the names (sorted, without duplicates) on the
+  // "verdicts" thread, one contiguous range per worker, into a fresh shared
+  // map; the previous job is finished first. Nothing with an empty list or
+  // with EMBERLANE_NO_TEXTURE_PREFETCH or EMBERLANE_NO_VERDICT_AHEAD set.
+  void prefetch_verdicts(std::vector<std::string> names) const;
 
   // Switches HD textures on this copy's curated index, then forgets the
   // shared texture names.
