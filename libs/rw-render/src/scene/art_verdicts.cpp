@@ -9,6 +9,7 @@
 
 #include "rw/assets/gamedata_textures.hpp"
 #include "rw/core/text.hpp"
+#include "rw/image/block.hpp"
 #include "rw/image/detect.hpp"
 #include "rw/render/scene/art.hpp"
 #include "rw/render/scene/black_sheet.hpp"
@@ -128,6 +129,30 @@ void Art::prefetch_verdicts(std::vector<std::string> names) const {
   } catch (const std::system_error&) {
     verdict_job = nullptr;  // no read-ahead; the empty map stays
   }
+}
+
+void Art::streamed_verdicts(scene::TextureData& texture) const {
+  if (texture.verdicts && (texture.verdicts->black_sheet || texture.verdicts->ground_decal_sheet)) return;
+  if (auto stored = take_prefetched_verdicts(texture.name)) {
+    if (*stored) texture.verdicts = **stored;
+    return;
+  }
+  const auto source = source_bytes(texture.name);
+  const auto* fetched = source.fetched();
+  if (fetched == nullptr) return;
+  std::vector<std::uint8_t> written;
+  const std::vector<std::uint8_t>* bytes = fetched->as_bytes();
+  if (bytes == nullptr) {
+    auto ktx2 = rw_image::blocks_to_ktx2(*fetched->as_blocks(), 3);
+    if (!ktx2) return;
+    written = std::move(*ktx2);
+    bytes = &written;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto verdicts = decoded_verdicts(texture.name, *bytes);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  verdict_clock::record(static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed.count(), 0)));
+  if (verdicts) texture.verdicts = *verdicts;
 }
 
 bool Art::copy_of_black_sheet(std::string_view name) const {

@@ -345,3 +345,29 @@ TEST_P(VerdictReadAhead, ClassifiesEveryNameOnceWhateverTheWorkerCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, VerdictReadAhead, ::testing::Values("1", "4"));
+
+TEST(ArtLookup, StreamedVerdictsComeFromTheMapElseFromDecoding) {
+  GameFolder game;
+  art_support::add_minimal_tables(game);
+  game.add("texture/leaf.dds", faint_dds(100));
+  auto store = art_support::make_art(game);
+  store.prefetched_verdicts = std::make_shared<rw_render::art::SharedVerdicts>();
+  store.prefetched_verdicts->map["leaf.dds"] = std::nullopt;  // examined, no verdicts
+
+  auto texture = rw_render::scene::TextureData::streamed_with_alpha("leaf.dds", 10, 11, rw_image::PixelFormat::bc7(), {true, false, true});
+  ASSERT_TRUE(texture);
+  const auto before = texture->verdicts;
+  store.streamed_verdicts(*texture);  // the stored entry answers: nothing computed
+  EXPECT_EQ(texture->verdicts, before);
+  EXPECT_EQ(store.load_stats.decoded_textures, 0u);
+  store.streamed_verdicts(*texture);  // no entry now: decoded
+  ASSERT_TRUE(texture->verdicts);
+  EXPECT_TRUE(texture->verdicts->blended);
+  EXPECT_EQ(store.load_stats.decoded_textures, 1u);
+
+  rw_render::scene::TexelVerdicts sheet;
+  sheet.black_sheet = true;
+  texture->verdicts = sheet;
+  store.streamed_verdicts(*texture);  // sheets are kept as they are
+  EXPECT_EQ(texture->verdicts, sheet);
+}

@@ -255,6 +255,10 @@ class Art {
   // map; the previous job is finished first. Nothing with an empty list or
   // with EMBERLANE_NO_TEXTURE_PREFETCH or EMBERLANE_NO_VERDICT_AHEAD set.
   void prefetch_verdicts(std::vector<std::string> names) const;
+  // For a texture made without pixels and not already a sheet: the verdicts
+  // read ahead for its name, else those of its decoded source (timed on the
+  // verdict clock). An entry saying "no verdicts" leaves it unchanged.
+  void streamed_verdicts(scene::TextureData& texture) const;
 
   // Switches HD textures on this copy's curated index, then forgets the
   // shared texture names.
