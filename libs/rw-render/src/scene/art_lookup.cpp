@@ -6,35 +6,16 @@
 #include "rw/image/ktx2.hpp"
 #include "rw/render/scene/art.hpp"
 #include "rw/render/scene/texture_names.hpp"
+#include "scene/art_tally.hpp"
 #include "util/math.hpp"
 
 namespace rw_render::art {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::uint64_t nanos_since(Clock::time_point start) {
-  const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-  return d < 0 ? 0 : static_cast<std::uint64_t>(d);
-}
-
-void add_to(std::uint32_t& count, std::uint64_t& sum, std::uint64_t size) {
-  count = util::saturating_add(count, std::uint32_t{1});
-  sum = util::saturating_add(sum, size);
-}
-
-scene::TexelVerdicts from_key(const rw_image::KeyVerdicts& key) {
-  scene::TexelVerdicts v;
-  v.opaque = key.opaque;
-  v.blended = key.sheet;
-  v.cut_out = key.cutout;
-  v.ground_decal_sheet = key.ground_decal_sheet;
-  v.black_sheet = key.black_sheet;
-  return v;
-}
-
-}  // namespace
+using tally::add_time;
+using tally::add_to;
+using tally::Clock;
+using tally::from_key;
+using tally::nanos_since;
 
 std::optional<scene::TextureData> Art::texture_from_bytes(std::string_view name,
                                                           const std::vector<std::uint8_t>& bytes) const {
@@ -51,7 +32,7 @@ std::optional<scene::TextureData> Art::texture_from_bytes(std::string_view name,
   auto texture = scene::TextureData::from_blocks(std::string(name), std::move(*parsed));
   if (!texture) return std::nullopt;
   add_to(load_stats.block_textures, load_stats.block_bytes, texture->bytes());
-  load_stats.load_nanos = util::saturating_add(load_stats.load_nanos, elapsed);
+  add_time(load_stats.load_nanos, elapsed);
   return std::move(*texture);
 }
 
@@ -78,7 +59,7 @@ std::optional<scene::TextureData> Art::decoded_from_bytes(std::string_view name,
   auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
   if (!texture) return std::nullopt;
   add_to(load_stats.decoded_textures, load_stats.decoded_bytes, texture->bytes());
-  load_stats.load_nanos = util::saturating_add(load_stats.load_nanos, nanos_since(start));
+  add_time(load_stats.load_nanos, nanos_since(start));
   return std::move(*texture);
 }
 
@@ -90,7 +71,7 @@ std::optional<scene::TextureData> Art::decoded_from_blocks(std::string_view name
   auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
   if (!texture) return std::nullopt;
   add_to(load_stats.decoded_textures, load_stats.decoded_bytes, texture->bytes());
-  load_stats.load_nanos = util::saturating_add(load_stats.load_nanos, nanos_since(start));
+  add_time(load_stats.load_nanos, nanos_since(start));
   return std::move(*texture);
 }
 

@@ -1,5 +1,6 @@
 #include "rw/render/scene/black_sheets.hpp"
 
+#include "rw/render/scene/art.hpp"
 #include "rw/render/scene/black_sheet.hpp"
 #include "rw/render/scene/scene.hpp"
 
@@ -92,6 +93,10 @@ void BlackSheets::settle(scene::Scene& scene, const Fetch& fetch, std::size_t co
 
   const auto questions = std::exchange(pending, {});
   for (const auto& [material, texture] : questions) apply(scene, material, decided[texture]);
+}
+
+void BlackSheets::settle(scene::Scene& scene, const art::Art& art) {
+  settle(scene, [&art](std::string_view name) { return art.texture(name); });
 }
 
 }  // namespace rw_render::black_sheet

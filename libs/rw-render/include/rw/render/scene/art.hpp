@@ -281,6 +281,46 @@ class Art {
   // That HD normal map as blocks, bypassing caches and read-ahead.
   std::optional<scene::TextureData> normal_texture_blocks(std::string_view name) const;
 
+  // The general texture lookup: with streaming, the streamed texture of the
+  // name, else of its stem with ".ktx2", ".dds" or ".tga"; then each of the
+  // 29 probe names through the name cache. A found texture with an HD copy
+  // and possible transparency has its shipped width noted for the cut-out
+  // edge tests.
+  std::optional<scene::TextureData> texture(std::string_view name) const;
+  // One probe name through the weak name cache (loaded under the name's
+  // loading lock; misses are not cached). Streaming bypasses the cache.
+  std::optional<scene::TextureData> texture_named(std::string_view name) const;
+  // One probe name, not cached: the read-ahead's answer, else the curated
+  // copy with its verdicts, else the shipped file.
+  std::optional<scene::TextureData> texture_loaded(std::string_view name) const;
+  // The shipped file (or with streaming, its pixel-less form), after the
+  // read-ahead's answer when it has one; a read-ahead failure gives none.
+  std::optional<scene::TextureData> texture_from_source(std::string_view name) const;
+  // `texture`, except that with streaming the first probe name with a
+  // converted copy or a shipped file is decoded to RGBA.
+  std::optional<scene::TextureData> texture_with_pixels(std::string_view name) const;
+  // The HD normal map "STEM_n" through `texture`; none while the HD set has
+  // no such map (also with HD off).
+  std::optional<scene::TextureData> normal_texture(std::string_view name) const;
+
+  // With streaming on and a name without a path separator: the pixel-less
+  // texture of the name, described from its converted copy's head, else
+  // probed from the shipped file, with its verdicts. Answers, misses too, are
+  // cached in the shared streamed-texture map.
+  std::optional<scene::TextureData> streamed(std::string_view name) const;
+  // Runs `step` with streaming switched on, then restores the switch (also
+  // when the step throws).
+  template <class Step>
+  decltype(auto) streamed_for(Step&& step) {
+    struct Restore {
+      Art& art;
+      bool was;
+      ~Restore() { art.streaming = was; }
+    } restore{*this, streaming};
+    streaming = true;
+    return std::forward<Step>(step)();
+  }
+
   // Fields, in the order of the record. `objects`, `vfs`, `figures`,
   // `prefetched_verdicts` and the jobs are shared by copies; the rest is
   // each copy's own.

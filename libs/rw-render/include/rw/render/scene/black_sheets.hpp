@@ -22,6 +22,9 @@ struct Scene;
 struct Material;
 struct TextureData;
 }  // namespace rw_render::scene
+namespace rw_render::art {
+class Art;
+}
 
 namespace rw_render::black_sheet {
 
@@ -101,6 +104,9 @@ struct BlackSheets {
   // Answers every pending question, fetching the textures whose pixels are
   // gone from the scene by their registered names, and stops deferring.
   void settle(scene::Scene& scene, const Fetch& fetch, std::size_t cores = available_cores());
+  // The same, fetching through the art store's texture lookup, over the
+  // platform's cores.
+  void settle(scene::Scene& scene, const art::Art& art);
 };
 
 }  // namespace rw_render::black_sheet
