@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "rw/core/text.hpp"
 #include "rw/image/block.hpp"
 #include "rw/image/detect.hpp"
 #include "rw/image/ktx2.hpp"
@@ -67,18 +68,14 @@ std::optional<scene::TextureData> Art::texture(std::string_view name) const {
   std::optional<scene::TextureData> found;
   if (streaming) {
     found = streamed(name);
-    const std::string stem(texture_stem(name));
     for (const char* extension : {".ktx2", ".dds", ".tga"}) {
       if (found) break;
-      found = streamed(stem + extension);
+      found = streamed(rw_core::cat(texture_stem(name), extension));
     }
   }
-  if (!found) {
-    for (const auto& probe : texture_probe_names(name)) {
-      found = texture_named(probe);
-      if (found) break;
-    }
-  }
+  // Probe names are made one at a time: the first usually answers.
+  const std::string_view stem = texture_stem(name);
+  for (std::size_t i = 0; i < kProbeNames && !found; ++i) found = texture_named(texture_probe_name(stem, i));
   if (!found) return std::nullopt;
 
   // The cut-out edge tests need the shipped width of a texture drawn from an

@@ -10,15 +10,18 @@ std::string_view texture_stem(std::string_view name) {
   return name;
 }
 
+std::string texture_probe_name(std::string_view stem, std::size_t index) {
+  static constexpr std::array<const char*, 3> kPlain{"ktx2", "dds", "tga"};
+  if (index < kPlain.size()) return rw_core::cat(stem, ".", kPlain[index]);
+  const std::size_t leveled = index - kPlain.size();
+  const int level = 12 - static_cast<int>(leveled / 2);
+  return rw_core::cat(stem, "_l", level, leveled % 2 == 0 ? ".tga" : ".dds");
+}
+
 std::array<std::string, kProbeNames> texture_probe_names(std::string_view name) {
   const std::string_view stem = texture_stem(name);
   std::array<std::string, kProbeNames> names;
-  std::size_t n = 0;
-  for (const char* ext : {"ktx2", "dds", "tga"}) names[n++] = rw_core::cat(stem, ".", ext);
-  for (int level = 12; level >= 0; --level) {
-    names[n++] = rw_core::cat(stem, "_l", level, ".tga");
-    names[n++] = rw_core::cat(stem, "_l", level, ".dds");
-  }
+  for (std::size_t i = 0; i < kProbeNames; ++i) names[i] = texture_probe_name(stem, i);
   return names;
 }
 

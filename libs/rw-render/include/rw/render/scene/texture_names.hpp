@@ -17,6 +17,8 @@ std::string_view texture_stem(std::string_view name);
 // STEM.ktx2, STEM.dds, STEM.tga, then STEM_lI.tga and STEM_lI.dds for I from
 // 12 down to 0.
 std::array<std::string, kProbeNames> texture_probe_names(std::string_view name);
+// Probe name `index` (below kProbeNames) of a stem, made alone.
+std::string texture_probe_name(std::string_view stem, std::size_t index);
 // STEM_n.
 std::string normal_map_name(std::string_view name);
 // texture/NAME.
