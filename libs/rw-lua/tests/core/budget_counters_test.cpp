@@ -1,0 +1,85 @@
+// The step and memory budgets must count the same whatever the interpreters
+// do inside: every golden and differential program is run with generous
+// limits and its statements used and memory charged are compared with the
+// figures recorded in data/budget_counters.txt. A change to the interpreters
+// that moves one of these figures changes what scripts may do within their
+// budgets. Set RW_UPDATE_GOLDEN=1 to rewrite the file from the current
+// behaviour (only when a change of the counting itself is intended).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rw/lua/classic/library.hpp"
+#include "rw/lua/run.hpp"
+#include "support/golden_host.hpp"
+#include "support/read_text.hpp"
+
+using namespace rw_lua;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kTests = fs::path(RW_TEST_SOURCE_DIR);
+const fs::path kRecorded = kTests / "core" / "data" / "budget_counters.txt";
+
+// Far above what any of the programs needs, so that the figures are the
+// programs' own; a program that runs away still ends.
+constexpr std::uint64_t kStepLimit = 50'000'000;
+
+std::vector<fs::path> scripts(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() == ".lua") out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// "FOLDER/NAME steps=N memory=M ok|error", one line a program.
+std::string counters_line(const std::string& folder, const fs::path& script, bool golden_host) {
+  State state;
+  state.step_limit = kStepLimit;
+  if (golden_host) {
+    test_support::install_golden_host(state);
+  } else {
+    stdlib::install(state);
+  }
+  auto r = rw_lua::run(state, script.filename().string(), test_support::read_text(script));
+  return folder + "/" + script.stem().string() + " steps=" + std::to_string(state.steps_used) +
+         " memory=" + std::to_string(state.memory_used) + (r.ok() ? " ok" : " error") + "\n";
+}
+
+std::string all_counters() {
+  std::string out;
+  for (const auto& s : scripts(kTests / "classic" / "golden")) out += counters_line("classic", s, true);
+  for (const auto& s : scripts(kTests / "lua50" / "diff")) out += counters_line("lua50", s, false);
+  for (const auto& s : scripts(kTests / "lua55" / "diff")) out += counters_line("lua55", s, false);
+  return out;
+}
+
+TEST(BudgetCounters, GoldenAndDifferentialProgramsCountAsRecorded) {
+  const std::string got = all_counters();
+  if (const char* u = std::getenv("RW_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    std::ofstream(kRecorded, std::ios::binary) << got;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(kRecorded)) << kRecorded << " is missing";
+  const std::string want = test_support::read_text(kRecorded);
+  // Line by line, so that a failure names the programs that moved.
+  std::istringstream g(got), w(want);
+  std::string gl, wl;
+  while (true) {
+    const bool more_g = static_cast<bool>(std::getline(g, gl));
+    const bool more_w = static_cast<bool>(std::getline(w, wl));
+    if (!more_g && !more_w) break;
+    EXPECT_EQ(more_g ? gl : "(none)", more_w ? wl : "(none)");
+  }
+}
+
+}  // namespace
