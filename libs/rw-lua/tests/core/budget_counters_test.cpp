@@ -3,8 +3,10 @@
 // limits and its statements used and memory charged are compared with the
 // figures recorded in data/budget_counters.txt. A change to the interpreters
 // that moves one of these figures changes what scripts may do within their
-// budgets. Set RW_UPDATE_GOLDEN=1 to rewrite the file from the current
-// behaviour (only when a change of the counting itself is intended).
+// budgets. The 4.0 executor runs a numeric loop and its instruction and
+// opcode counts are compared the same way. Set RW_UPDATE_GOLDEN=1 to
+// rewrite the file from the current behaviour (only when a change of the
+// counting itself is intended).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "rw/lua/classic/library.hpp"
 #include "rw/lua/run.hpp"
+#include "support/chunk40_loop.hpp"
 #include "support/golden_host.hpp"
 #include "support/read_text.hpp"
 
@@ -60,6 +63,15 @@ std::string all_counters() {
   for (const auto& s : scripts(kTests / "classic" / "golden")) out += counters_line("classic", s, true);
   for (const auto& s : scripts(kTests / "lua50" / "diff")) out += counters_line("lua50", s, false);
   for (const auto& s : scripts(kTests / "lua55" / "diff")) out += counters_line("lua55", s, false);
+  // The 4.0 executor counts instructions, and each opcode when asked.
+  State state;
+  state.step_limit = kStepLimit;
+  state.count_opcodes = true;
+  auto r = rw_lua::run_bytecode(state, "loop", test_support::loop_chunk());
+  out += "bytecode40/loop steps=" + std::to_string(state.steps_used) + " memory=" + std::to_string(state.memory_used) +
+         (r.ok() ? " ok" : " error") + " opcodes=";
+  for (std::uint64_t c : state.opcode_counts) out += " " + std::to_string(c);
+  out += "\n";
   return out;
 }
 
