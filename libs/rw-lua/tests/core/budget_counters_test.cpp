@@ -4,7 +4,8 @@
 // figures recorded in data/budget_counters.txt. A change to the interpreters
 // that moves one of these figures changes what scripts may do within their
 // budgets. The 4.0 executor runs a numeric loop and its instruction and
-// opcode counts are compared the same way. Set RW_UPDATE_GOLDEN=1 to
+// opcode counts are compared the same way, and a 5.0 chunk's statements and
+// memory. Set RW_UPDATE_GOLDEN=1 to
 // rewrite the file from the current behaviour (only when a change of the
 // counting itself is intended).
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "rw/lua/classic/library.hpp"
+#include "rw/lua/lua55/interp.hpp"
 #include "rw/lua/run.hpp"
 #include "support/chunk40_loop.hpp"
+#include "support/chunk50_writer.hpp"
 #include "support/golden_host.hpp"
 #include "support/read_text.hpp"
 
@@ -58,6 +61,31 @@ std::string counters_line(const std::string& folder, const fs::path& script, boo
          " memory=" + std::to_string(state.memory_used) + (r.ok() ? " ok" : " error") + "\n";
 }
 
+namespace c50 = test_support::chunk50;
+
+// A precompiled 5.0 program: t = {}; local s = 0; for i = 1, 200 do
+// s = s + i; t[i] = s end; return (function(a) return a * 2 end)(s), t[200].
+std::vector<std::uint8_t> chunk50_loop() {
+  using c50::abc;
+  using c50::abx;
+  using c50::asbx;
+  constexpr std::uint32_t k = 250;  // RK operands naming constants
+  c50::Function twice;
+  twice.num_params = 1;
+  twice.constants = {c50::Const::number(2)};
+  twice.code = {abc(c50::MUL, 0, 0, k + 0), abc(c50::RETURN, 0, 2)};
+  c50::Function f;
+  f.constants = {c50::Const::number(0), c50::Const::number(1), c50::Const::number(200), c50::Const::string("t")};
+  f.protos = {twice};
+  f.code = {abc(c50::NEWTABLE, 0, 0, 0), abx(c50::LOADK, 1, 0),  abx(c50::LOADK, 2, 1),
+            abx(c50::LOADK, 3, 2),       abx(c50::LOADK, 4, 1),  abc(c50::SUB, 2, 2, 4),
+            asbx(c50::JMP, 0, 2),        abc(c50::ADD, 1, 1, 2), abc(c50::SETTABLE, 0, 2, 1),
+            asbx(c50::FORLOOP, 2, -3),   abx(c50::SETGLOBAL, 0, 3), abc(c50::GETTABLE, 5, 0, k + 2),
+            abx(c50::CLOSURE, 6, 0),     abc(c50::MOVE, 7, 1),   abc(c50::CALL, 6, 2, 2),
+            abc(c50::MOVE, 7, 5),        abc(c50::RETURN, 6, 3)};
+  return c50::write(f);
+}
+
 std::string all_counters() {
   std::string out;
   for (const auto& s : scripts(kTests / "classic" / "golden")) out += counters_line("classic", s, true);
@@ -72,6 +100,21 @@ std::string all_counters() {
          (r.ok() ? " ok" : " error") + " opcodes=";
   for (std::uint64_t c : state.opcode_counts) out += " " + std::to_string(c);
   out += "\n";
+  // The 5.0 executor counts statements and charges memory like the trees.
+  State s50;
+  s50.step_limit = kStepLimit;
+  stdlib::install(s50);
+  auto fn = rw_lua::load50(s50, "loop", chunk50_loop());
+  std::string result = "error";
+  if (fn.ok()) {
+    auto rv = interp55::call(s50, *fn, {});
+    if (rv.ok() && rv->size() == 2 && (*rv)[0].is_number() && (*rv)[1].is_number()) {
+      result = "ok " + std::to_string(static_cast<long long>((*rv)[0].number_value())) + " " +
+               std::to_string(static_cast<long long>((*rv)[1].number_value()));
+    }
+  }
+  out += "bytecode50/loop steps=" + std::to_string(s50.steps_used) + " memory=" + std::to_string(s50.memory_used) +
+         " " + result + "\n";
   return out;
 }
 
