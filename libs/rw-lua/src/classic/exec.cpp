@@ -119,6 +119,29 @@ class Frame {
   }
   Flow call(State& state, std::uint32_t instr, bool tail, std::vector<Value>& out);
   [[gnu::always_inline]] LuaStatus arith(State& state, interp::BinOp op) {
+    // Two numbers on top: the result replaces them in place.
+    if (const std::size_t sz = stack.size(); sz >= 2) {
+      Value& x = stack[sz - 2];
+      const Value& y = stack[sz - 1];
+      if (x.is_number() && y.is_number()) {
+        const double p = x.number_value();
+        const double q = y.number_value();
+        bool done = true;
+        double r = 0;
+        switch (op) {
+          case interp::BinOp::Add: r = p + q; break;
+          case interp::BinOp::Sub: r = p - q; break;
+          case interp::BinOp::Mul: r = p * q; break;
+          case interp::BinOp::Div: r = p / q; break;
+          default: done = false; break;
+        }
+        if (done) {
+          stack.pop_back();
+          stack.back() = Value::number(r);
+          return {};
+        }
+      }
+    }
     Value y = pop();
     Value x = pop();
     if (x.is_number() && y.is_number()) {
@@ -266,6 +289,10 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
     }
     case ADD: STEP_TRY(arith(state, interp::BinOp::Add)); break;
     case ADDI: {
+      if (n > 0 && stack.back().is_number()) {
+        stack.back() = Value::number(stack.back().number_value() + static_cast<double>(s_of(instr)));
+        break;
+      }
       Value x = pop();
       const double y = static_cast<double>(s_of(instr));
       if (x.is_number()) {
@@ -309,6 +336,14 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
     case JMPLE:
     case JMPGT:
     case JMPGE: {
+      if (n >= 2 && stack[stack.size() - 2].is_number() && stack.back().is_number()) {
+        const double p = stack[stack.size() - 2].number_value();
+        const double q = stack.back().number_value();
+        stack.pop_back();
+        stack.pop_back();
+        STEP_TRY(cond_jump(op == JMPLT ? p < q : op == JMPLE ? !(q < p) : op == JMPGT ? q < p : !(p < q), instr));
+        break;
+      }
       const Value y = pop();
       const Value x = pop();
       bool taken;
