@@ -245,7 +245,17 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
       break;
     }
     case CREATETABLE: STEP_TRY(push(Value(state.new_table()))); break;
-    case SETLOCAL: STEP_TRY(set_at(u_of(instr), pop())); break;
+    case SETLOCAL: {
+      // A slot below the top takes the top's value without a copy.
+      const std::size_t i = u_of(instr);
+      if (i + 1 < stack.size()) {
+        stack[i] = std::move(stack.back());
+        stack.pop_back();
+        break;
+      }
+      STEP_TRY(set_at(i, pop()));
+      break;
+    }
     case SETGLOBAL: state.set_global_value(global_key(proto_, u_of(instr)), pop()); break;
     case SETTABLE: {
       const std::int64_t a = a_of(instr);
