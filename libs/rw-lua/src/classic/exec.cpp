@@ -225,7 +225,16 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
       STEP_TRY(push(k < upvalues_.size() ? upvalues_[k] : Value()));
       break;
     }
-    case GETLOCAL: STEP_TRY(push(at(u_of(instr)))); break;
+    case GETLOCAL: {
+      // A slot on the stack is copied straight onto the top.
+      const std::size_t i = u_of(instr);
+      if (i < stack.size() && stack.size() < limit_) {
+        stack.push_back(stack[i]);
+        break;
+      }
+      STEP_TRY(push(at(i)));
+      break;
+    }
     case GETGLOBAL: STEP_TRY(push(state.get_global_value(global_key(proto_, u_of(instr))))); break;
     case GETTABLE: {
       Value key = pop();
