@@ -28,6 +28,58 @@ void Env::clear_refs() {
   parent.reset();
 }
 
+namespace {
+
+// The freed bindings of this thread, linked through their first word. The
+// list holds at most kPoolMax blocks; more go back to the allocator, and so
+// does the whole list when the thread ends.
+struct FreeBlock {
+  FreeBlock* next;
+};
+constexpr std::size_t kPoolMax = 4096;
+thread_local FreeBlock* t_free = nullptr;
+thread_local std::size_t t_free_count = 0;
+thread_local bool t_pool_gone = false;
+
+struct PoolOwner {
+  bool used = false;
+  ~PoolOwner() {
+    while (t_free) {
+      FreeBlock* next = t_free->next;
+      ::operator delete(static_cast<void*>(t_free), sizeof(Env));
+      t_free = next;
+    }
+    t_free_count = 0;
+    t_pool_gone = true;
+  }
+};
+thread_local PoolOwner t_pool_owner;
+
+}  // namespace
+
+void* Env::operator new(std::size_t size) {
+  if (size == sizeof(Env) && t_free) {
+    FreeBlock* b = t_free;
+    t_free = b->next;
+    --t_free_count;
+    return b;
+  }
+  return ::operator new(size);
+}
+
+void Env::operator delete(void* p, std::size_t size) noexcept {
+  if (size == sizeof(Env) && !t_pool_gone && t_free_count < kPoolMax) {
+    // Touching the owner registers its clean-up at thread exit.
+    t_pool_owner.used = true;
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_free;
+    t_free = b;
+    ++t_free_count;
+    return;
+  }
+  ::operator delete(p, size);
+}
+
 void destroy(Env* e) noexcept {
   // Long chains are released in a loop, not by recursion.
   while (e) {
@@ -93,9 +145,11 @@ Value closure(State& state, std::shared_ptr<const ast55::Func> func, EnvRef env,
 LuaResult<std::vector<Value>> Closure55::call(State& state, std::span<const Value> args) {
   const interp::StackBase stack_base;
   RW_TRY(state.enter_call());
-  // The caller holds a reference to this closure while it runs; the tree is
-  // shared, so it outlives the call even when the closure is cleared.
-  const std::shared_ptr<const ast55::Func> func = func_;
+  // Holding the closure keeps its tree alive for the whole call, even when
+  // the running code drops the last other reference to it (a plain count,
+  // where a copy of the tree's shared pointer would cost two atomic updates).
+  const Rc<Closure55> self(this);
+  const ast55::Func* const func = func_.get();
   state.call_stack.push_back(vm::CallStackFrame{func->source, name_, func->line, 0});
 
   auto run = [&]() -> LuaResult<std::vector<Value>> {
