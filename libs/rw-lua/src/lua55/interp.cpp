@@ -1,6 +1,7 @@
 // Environments, evaluation, indexing and calls of the 5.x tree interpreter.
 #include "rw/lua/lua55/interp.hpp"
 
+#include <typeinfo>
 #include <utility>
 
 #include "core/chain.hpp"
@@ -229,6 +230,44 @@ std::optional<std::uint32_t> expr_line(const Expr& e) {
   return std::nullopt;
 }
 
+// ---- value lists ----
+
+namespace {
+
+constexpr std::size_t kListPoolMax = 64;
+constexpr std::size_t kListCapacityMax = 256;
+thread_local bool t_lists_gone = false;
+
+struct ListPool {
+  std::vector<std::vector<Value>> lists;
+  ~ListPool() { t_lists_gone = true; }
+};
+thread_local ListPool t_lists;
+
+}  // namespace
+
+std::vector<Value> take_values() {
+  if (t_lists_gone || t_lists.lists.empty()) return {};
+  std::vector<Value> v = std::move(t_lists.lists.back());
+  t_lists.lists.pop_back();
+  return v;
+}
+
+void give_values(std::vector<Value>&& values) noexcept {
+  if (values.capacity() == 0 || values.capacity() > kListCapacityMax || t_lists_gone) return;
+  std::vector<Value> v = std::move(values);
+  v.clear();
+  if (t_lists.lists.size() >= kListPoolMax) return;
+  if (t_lists.lists.capacity() == 0) t_lists.lists.reserve(kListPoolMax);
+  t_lists.lists.push_back(std::move(v));
+}
+
+Value first_of(std::vector<Value>&& values) {
+  Value v = values.empty() ? Value() : std::move(values.front());
+  give_values(std::move(values));
+  return v;
+}
+
 // ---- calls ----
 
 LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vector<Value> args) {
@@ -243,7 +282,11 @@ LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vecto
   // The callee may drop the last other reference to itself while it runs.
   Rc<LuaFn> fn = f.function();
   if (fn->raw_values()) {
-    if (dynamic_cast<Closure55*>(fn.get())) return fn->call(state, args);
+    if (typeid(*fn) == typeid(Closure55)) {
+      auto result = fn->call(state, args);
+      give_values(std::move(args));
+      return result;
+    }
   } else {
     for (Value& a : args) a = normalise(std::move(a));
   }
@@ -254,6 +297,7 @@ LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vecto
   ++state.native_depth;
   auto result = fn->call(state, args);
   --state.native_depth;
+  give_values(std::move(args));
   return result;
 }
 
@@ -452,7 +496,7 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
     case EK::Call:
     case EK::MethodCall: {
       RW_TRY_ASSIGN(std::vector<Value> r, eval_multi(state, env, frame, e));
-      return first(std::move(r));
+      return first_of(std::move(r));
     }
     case EK::Function: return closure(state, e.func, env, frame.globals, frame.mode);
     case EK::Binary:
@@ -479,7 +523,7 @@ LuaResult<std::vector<Value>> eval_multi(State& state, EnvRef& env, Frame& frame
     case EK::Call: {
       RW_TRY(interp::check_native_stack());
       RW_TRY_ASSIGN(Value f, eval(state, env, frame, *e.a));
-      std::vector<Value> args;
+      std::vector<Value> args = take_values();
       RW_TRY(eval_list(state, env, frame, e.args, args));
       return call_at(state, f, std::move(args), e.line, e.a.get());
     }
@@ -488,7 +532,7 @@ LuaResult<std::vector<Value>> eval_multi(State& state, EnvRef& env, Frame& frame
       RW_TRY_ASSIGN(Value obj, eval(state, env, frame, *e.a));
       set_line(state, e.line);
       RW_TRY_ASSIGN(Value method, index(state, obj, Value(e.str)));
-      std::vector<Value> args;
+      std::vector<Value> args = take_values();
       args.reserve(e.args.size() + 1);
       args.push_back(std::move(obj));
       RW_TRY(eval_list(state, env, frame, e.args, args));
@@ -510,6 +554,7 @@ LuaStatus eval_list(State& state, EnvRef& env, Frame& frame, const std::vector<E
     if (i + 1 == n && (x.kind == EK::Call || x.kind == EK::MethodCall || x.kind == EK::Vararg)) {
       RW_TRY_ASSIGN(std::vector<Value> vs, eval_multi(state, env, frame, x));
       if (out.empty()) {
+        give_values(std::move(out));
         out = std::move(vs);
       } else {
         for (Value& v : vs) out.push_back(std::move(v));

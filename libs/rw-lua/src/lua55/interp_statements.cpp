@@ -224,7 +224,8 @@ LuaResult<Flow> generic_for(State& state, EnvRef& env, Frame& frame, const Stat&
 LuaResult<Flow> exec_stat(State& state, EnvRef& env, Frame& frame, const Stat& s, ToClose& tbc) {
   switch (s.kind) {
     case SK::Call: {
-      RW_TRY(eval_multi(state, env, frame, s.targets[0]));
+      RW_TRY_ASSIGN(std::vector<Value> dropped, eval_multi(state, env, frame, s.targets[0]));
+      give_values(std::move(dropped));
       return Flow{};
     }
     case SK::Assign: return exec_assign(state, env, frame, s);
@@ -267,6 +268,7 @@ LuaResult<Flow> exec_stat(State& state, EnvRef& env, Frame& frame, const Stat& s
     case SK::Return: {
       Flow f;
       f.kind = Flow::Kind::Return;
+      if (!s.values.empty()) f.values = take_values();
       if (s.values.size() == 1 && s.values[0].kind != EK::Call && s.values[0].kind != EK::MethodCall &&
           s.values[0].kind != EK::Vararg) {
         RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));
