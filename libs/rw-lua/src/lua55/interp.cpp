@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/chain.hpp"
+#include "core/value_lists.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/classic/interp.hpp"
@@ -13,6 +14,10 @@
 #include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::interp55 {
+
+using detail::first_of;
+using detail::give_values;
+using detail::take_values;
 
 using ast55::Expr;
 using EK = Expr::Kind;
@@ -230,44 +235,6 @@ std::optional<std::uint32_t> expr_line(const Expr& e) {
   return std::nullopt;
 }
 
-// ---- value lists ----
-
-namespace {
-
-constexpr std::size_t kListPoolMax = 64;
-constexpr std::size_t kListCapacityMax = 256;
-thread_local bool t_lists_gone = false;
-
-struct ListPool {
-  std::vector<std::vector<Value>> lists;
-  ~ListPool() { t_lists_gone = true; }
-};
-thread_local ListPool t_lists;
-
-}  // namespace
-
-std::vector<Value> take_values() {
-  if (t_lists_gone || t_lists.lists.empty()) return {};
-  std::vector<Value> v = std::move(t_lists.lists.back());
-  t_lists.lists.pop_back();
-  return v;
-}
-
-void give_values(std::vector<Value>&& values) noexcept {
-  if (values.capacity() == 0 || values.capacity() > kListCapacityMax || t_lists_gone) return;
-  std::vector<Value> v = std::move(values);
-  v.clear();
-  if (t_lists.lists.size() >= kListPoolMax) return;
-  if (t_lists.lists.capacity() == 0) t_lists.lists.reserve(kListPoolMax);
-  t_lists.lists.push_back(std::move(v));
-}
-
-Value first_of(std::vector<Value>&& values) {
-  Value v = values.empty() ? Value() : std::move(values.front());
-  give_values(std::move(values));
-  return v;
-}
-
 // ---- calls ----
 
 LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vector<Value> args) {
@@ -397,6 +364,20 @@ LuaResult<Value> table_constructor(State& state, EnvRef& env, Frame& frame, cons
   return Value(std::move(t));
 }
 
+// The value of an operand that needs no evaluation step: a bound name or a
+// number literal (nullptr for anything else). `scratch` holds a literal's
+// value. Reading these has no effects, so the order of evaluation holds.
+const Value* peek(const EnvRef& env, const Expr& e, Value& scratch) {
+  switch (e.kind) {
+    case EK::Name:
+      if (Env* b = find_binding(env.get(), e.str)) return &b->value;
+      return nullptr;
+    case EK::Integer: scratch = Value::integer(e.integer); return &scratch;
+    case EK::Number: scratch = Value::number(e.number); return &scratch;
+    default: return nullptr;
+  }
+}
+
 // A binary node whose left operand gave `a`: the right operand (unless
 // "and" or "or" settles it) and the operation.
 LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr& e, Value a) {
@@ -409,7 +390,15 @@ LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr
     if (truthy(a)) return a;
     return eval(state, env, frame, *e.b);
   }
-  RW_TRY_ASSIGN(Value b, eval(state, env, frame, *e.b));
+  Value scratch;
+  const Value* peeked = peek(env, *e.b, scratch);
+  Value evaluated;
+  if (!peeked) {
+    RW_TRY_ASSIGN(evaluated, eval(state, env, frame, *e.b));
+  }
+  // Only the built-in operations below read the operand in place; anything
+  // that may run code takes its own copy.
+  const Value& b = peeked ? *peeked : evaluated;
   set_line(state, e.line);
   // Fast paths for two integers and two floats; everything else goes
   // through the operator layer.
@@ -462,7 +451,7 @@ LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr
       default: break;
     }
   }
-  auto r = binary_in(state, op, a, b, frame.mode);
+  auto r = binary_in(state, op, a, peeked ? Value(*peeked) : std::move(evaluated), frame.mode);
   if (!r.ok()) return at_line(std::move(r).error(), e.line);
   return r;
 }
@@ -499,11 +488,14 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
       return first_of(std::move(r));
     }
     case EK::Function: return closure(state, e.func, env, frame.globals, frame.mode);
-    case EK::Binary:
+    case EK::Binary: {
+      Value scratch;
+      if (const Value* a = peek(env, *e.a, scratch)) return binary_step(state, env, frame, e, *a);
       return detail::fold_chain(
           e, [](const Expr& x) { return x.kind == EK::Binary; },
           [&](const Expr& x) { return eval(state, env, frame, x); },
           [&](const Expr& x, Value a) { return binary_step(state, env, frame, x, std::move(a)); });
+    }
     case EK::Unary: {
       RW_TRY_ASSIGN(Value v, eval(state, env, frame, *e.a));
       set_line(state, e.line);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/int128.hpp"
+#include "core/value_lists.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/lua50/library.hpp"
@@ -11,7 +12,9 @@
 
 namespace rw_lua::interp55 {
 
+using detail::give_values;
 using detail::I128;
+using detail::take_values;
 using detail::U128;
 
 using ast55::Attr;
@@ -69,6 +72,11 @@ LuaStatus store(State& state, EnvRef& env, Frame& frame, Target& t, Value v) {
 }
 
 LuaResult<Flow> exec_assign(State& state, EnvRef& env, Frame& frame, const Stat& s) {
+  if (s.targets.size() == 1 && s.values.size() == 1 && s.targets[0].kind == EK::Name) {
+    RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));
+    assign_name(state, env, frame, s.targets[0].str, std::move(v));
+    return Flow{};
+  }
   if (s.targets.size() == 1 && s.values.size() == 1) {
     RW_TRY_ASSIGN(Target t, eval_target(state, env, frame, s.targets[0]));
     RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));

@@ -130,13 +130,6 @@ LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vecto
 LuaResult<std::vector<Value>> call_at(State& state, const Value& callee, std::vector<Value> args, std::uint32_t line,
                                       const ast55::Expr* callee_expr);
 
-// Argument and result lists are made and dropped on every call, so each
-// thread keeps a few emptied ones whose storage the next list reuses.
-std::vector<Value> take_values();
-void give_values(std::vector<Value>&& values) noexcept;
-// The first value of a list (nil when empty); the list goes back to the pool.
-Value first_of(std::vector<Value>&& values);
-
 inline Value first(std::vector<Value> values) { return values.empty() ? Value() : std::move(values.front()); }
 inline LuaError rt(std::string message) { return LuaError::runtime(std::move(message)); }
 // Prefixes "line N: " to a run-time error that has no line yet.
