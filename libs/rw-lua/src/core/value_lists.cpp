@@ -1,6 +1,7 @@
 #include "core/value_lists.hpp"
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 namespace rw_lua::detail {
@@ -11,34 +12,54 @@ namespace {
 constexpr std::size_t kKeptLists = 64;
 constexpr std::size_t kKeptCapacity = 256;
 
-// Set once the thread's pool is gone, so that lists dropped later during
-// thread exit are simply freed.
-thread_local bool t_pool_gone = false;
-
 struct Pool {
   std::vector<std::vector<Value>> lists;
-  ~Pool() { t_pool_gone = true; }
+  ~Pool();
 };
-thread_local Pool t_pool;
+
+// The thread's pool, made on first use; the plain pointer needs no guard on
+// every access. Once the pool is gone (thread exit), lists are simply freed.
+thread_local Pool* t_pool = nullptr;
+thread_local bool t_pool_gone = false;
+
+Pool::~Pool() {
+  t_pool = nullptr;
+  t_pool_gone = true;
+}
+
+Pool* pool() {
+  if (t_pool) [[likely]] return t_pool;
+  if (t_pool_gone) return nullptr;
+  static thread_local Pool owner;
+  try {
+    owner.lists.reserve(kKeptLists);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  t_pool = &owner;
+  return t_pool;
+}
 
 }  // namespace
 
 std::vector<Value> take_values() {
-  if (t_pool_gone || t_pool.lists.empty()) return {};
-  std::vector<Value> v = std::move(t_pool.lists.back());
-  t_pool.lists.pop_back();
+  Pool* p = t_pool;
+  if (!p || p->lists.empty()) return {};
+  std::vector<Value> v = std::move(p->lists.back());
+  p->lists.pop_back();
   return v;
 }
 
 void give_values(std::vector<Value>&& values) noexcept {
   std::vector<Value> v = std::move(values);
-  if (v.capacity() == 0 || v.capacity() > kKeptCapacity || t_pool_gone) return;
+  if (v.capacity() == 0 || v.capacity() > kKeptCapacity) return;
   // Dropping the values may run code that gives lists back too; the list
   // joins the pool only once it is empty.
   v.clear();
-  if (t_pool.lists.size() >= kKeptLists) return;
-  if (t_pool.lists.capacity() == 0) t_pool.lists.reserve(kKeptLists);
-  t_pool.lists.push_back(std::move(v));
+  Pool* p = pool();
+  // The pool's own storage was reserved up front: this never allocates.
+  if (!p || p->lists.size() >= kKeptLists) return;
+  p->lists.push_back(std::move(v));
 }
 
 Value first_of(std::vector<Value>&& values) {
