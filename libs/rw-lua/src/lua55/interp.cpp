@@ -283,6 +283,24 @@ LuaResult<std::vector<Value>> call_at(State& state, const Value& callee, std::ve
 
 // ---- tables ----
 
+namespace {
+
+// The key of a metatable event looked up on every access that misses, made
+// once with its hash computed, so that a lookup neither builds nor hashes a
+// string (and threads only ever read it).
+Value event_key(std::string_view name) {
+  Value k = Value::str(name);
+  (void)k.str_ptr()->hash();
+  return k;
+}
+
+Value meta_field(const Table& mt, const Value& key) {
+  const Value* v = mt.find(key);
+  return v ? *v : Value();
+}
+
+}  // namespace
+
 LuaResult<Value> index(State& state, const Value& object, const Value& key) {
   Value cur = object;
   for (int hops = 0;; ++hops) {
@@ -291,7 +309,8 @@ LuaResult<Value> index(State& state, const Value& object, const Value& key) {
       if (const Value* v = t->find(key); v && !v->is_nil()) return *v;
       const Rc<Table>& mt = t->metatable();
       if (!mt) return interp::index_get(state, cur, key, std::nullopt);
-      Value h = mt->raw_get_str("__index");
+      static const Value kIndex = event_key("__index");
+      Value h = meta_field(*mt, kIndex);
       if (h.is_nil()) return Value();
       if (h.is_function()) {
         RW_TRY_ASSIGN(std::vector<Value> r, call(state, h, {cur, key}));
@@ -325,7 +344,8 @@ LuaStatus set_index(State& state, const Value& object, const Value& key, Value v
     const Rc<Table>& mt = t->metatable();
     if (!mt) return interp::index_set(state, cur, key, std::move(value));
     if (const Value* v = t->find(key); v && !v->is_nil()) return raw_store(state, *t, key, std::move(value));
-    Value h = mt->raw_get_str("__newindex");
+    static const Value kNewIndex = event_key("__newindex");
+    Value h = meta_field(*mt, kNewIndex);
     if (h.is_nil()) return raw_store(state, *t, key, std::move(value));
     if (h.is_function()) {
       RW_TRY(call(state, h, {cur, key, std::move(value)}));
