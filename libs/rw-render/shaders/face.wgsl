@@ -1,0 +1,1 @@
+// Work in progress: the face piece of the renderer's shaders.

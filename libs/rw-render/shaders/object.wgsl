@@ -1,0 +1,1 @@
+// Work in progress: the object piece of the renderer's shaders.

@@ -1,0 +1,1 @@
+// Work in progress: the sky piece of the renderer's shaders.

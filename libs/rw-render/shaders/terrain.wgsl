@@ -1,0 +1,1 @@
+// Work in progress: the terrain piece of the renderer's shaders.
