@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "rw/render/host/shaders.hpp"
@@ -48,6 +49,7 @@ struct TapCase {
   const char* text;
   std::uint32_t taps;
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << '"' << c.text << "\" -> " << c.taps; }
 class RenderShaderTaps : public ::testing::TestWithParam<TapCase> {};
 
 TEST_P(RenderShaderTaps, ReadFromTheEnvironment) {
