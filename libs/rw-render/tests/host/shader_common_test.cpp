@@ -1,0 +1,116 @@
+// The common shading functions run in a compute pass over tables of inputs
+// and are compared with references written here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gpu_fixture.hpp"
+#include "rw/gpu/wgsl/wgsl.hpp"
+#include "rw/render/host/shaders.hpp"
+#include "rw/render/host/uniforms.hpp"
+
+namespace {
+
+using namespace rw_render;
+
+// Runs `body` (WGSL statements that set `out.v[i]` for i < count) once, with
+// the common piece in front and `frame` bound; returns the values.
+class ShaderCommon : public host_test::GpuContextTest {
+ protected:
+  std::vector<float> run(const std::string& body, std::size_t count, const shaders::FrameUniform& frame) {
+    const std::string text = shaders::common_source_with(0.96f, 1.33f) +
+                             "\nstruct Out { v: array<f32> };\n@group(1) @binding(0) var<storage, read_write> out: Out;\n"
+                             "@compute @workgroup_size(1)\nfn harness() {\n" +
+                             body + "\n}\n";
+    auto compiled = rw_gpu::wgsl::compile(text, "harness");
+    if (!compiled.ok()) {
+      ADD_FAILURE() << compiled.error().display();
+      return {};
+    }
+    auto module = device_.create_shader_module(rw_gpu::wgsl::module_descriptor(**compiled, "harness"));
+    rw_gpu::BindGroupLayoutEntry fe{0, rw_gpu::ShaderStage::Compute};
+    fe.buffer = rw_gpu::BufferBindingLayout{};
+    rw_gpu::BindGroupLayoutEntry oe{0, rw_gpu::ShaderStage::Compute};
+    oe.buffer = rw_gpu::BufferBindingLayout{rw_gpu::BufferBindingType::Storage};
+    auto frame_layout = device_.create_bind_group_layout({"frame", {fe}});
+    auto out_layout = device_.create_bind_group_layout({"out", {oe}});
+    auto pipeline = device_.create_compute_pipeline(
+        {"harness", device_.create_pipeline_layout({"harness", {frame_layout, out_layout}}), module, "main", {}});
+    const std::uint64_t bytes = count * 4;
+    auto frame_buf = device_.create_buffer(
+        {"frame", sizeof frame, rw_gpu::BufferUsage::Uniform | rw_gpu::BufferUsage::CopyDst, false});
+    queue_.write_buffer(frame_buf, 0, {reinterpret_cast<const std::uint8_t*>(&frame), sizeof frame});
+    auto out = device_.create_buffer({"out", bytes, rw_gpu::BufferUsage::Storage | rw_gpu::BufferUsage::CopySrc, false});
+    auto read = device_.create_buffer({"read", bytes, rw_gpu::BufferUsage::MapRead | rw_gpu::BufferUsage::CopyDst, false});
+    rw_gpu::BindGroupEntry fb;
+    fb.buffer = frame_buf;
+    rw_gpu::BindGroupEntry ob;
+    ob.buffer = out;
+    auto g0 = device_.create_bind_group({"frame", frame_layout, {fb}});
+    auto g1 = device_.create_bind_group({"out", out_layout, {ob}});
+    auto enc = device_.create_command_encoder();
+    auto pass = enc.begin_compute_pass({});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, g0);
+    pass.set_bind_group(1, g1);
+    pass.dispatch_workgroups(1);
+    pass.end();
+    enc.copy_buffer_to_buffer(out, 0, read, 0, bytes);
+    queue_.submit(enc.finish());
+    read.map_async(rw_gpu::MapMode::Read, 0, bytes, nullptr);
+    device_.poll(true);
+    std::vector<float> v(count);
+    std::memcpy(v.data(), read.mapped_range(0, bytes).data(), bytes);
+    return v;
+  }
+};
+
+TEST_F(ShaderCommon, FogCurve) {
+  shaders::FrameUniform frame{};
+  EXPECT_EQ(run("out.v[0] = fog_visibility(0.0); out.v[1] = fog_visibility(1e6);", 2, frame),
+            (std::vector<float>{1.0f, 1.0f}));
+  frame.fog_colour = {0.2f, 0.3f, 0.4f, 1.0f};
+  frame.fog_a = {10, 50, 0.5f, 100};
+  frame.fog_b = {0, 1, 0, 0};
+  const float at[] = {0, 10, 30, 50, 75, 100, 200};
+  const float want[] = {1, 1, 0.75f, 0.5f, 0.25f, 0, 0};
+  std::string body;
+  for (int i = 0; i < 7; ++i) body += "out.v[" + std::to_string(i) + "] = fog_visibility(" + shaders::wgsl_f32(at[i]) + ");\n";
+  const auto v = run(body, 7, frame);
+  ASSERT_EQ(v.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(v[static_cast<std::size_t>(i)], want[i], 1e-6) << at[i];
+}
+
+TEST_F(ShaderCommon, ToneKeepsGreysAndLuminance) {
+  shaders::FrameUniform frame{};
+  const auto v = run(
+      "let g = tone_saturation(vec3<f32>(0.4)); out.v[0] = g.x; out.v[1] = g.y; out.v[2] = g.z;\n"
+      "let c = vec3<f32>(0.9, 0.2, 0.1); let t = tone_saturation(c);\n"
+      "out.v[3] = dot(t, TONE_LUMA); out.v[4] = dot(c, TONE_LUMA); out.v[5] = t.x;",
+      6, frame);
+  ASSERT_EQ(v.size(), 6u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[static_cast<std::size_t>(i)], 0.4f, 1e-6);
+  EXPECT_NEAR(v[3], v[4], 1e-6);
+  const float l = 0.2126f * 0.9f + 0.7152f * 0.2f + 0.0722f * 0.1f;
+  EXPECT_NEAR(v[5], l + (0.9f - l) * 0.96f, 1e-6);
+}
+
+TEST_F(ShaderCommon, SmallRules) {
+  shaders::FrameUniform frame{};
+  const auto v = run(
+      "out.v[0] = stamp_share(2.3); out.v[1] = stamp_share(3.5); out.v[2] = stamp_share(1.0);\n"
+      "out.v[3] = natural_falloff(0.0, 10.0); out.v[4] = natural_falloff(5.0, 10.0); out.v[5] = natural_falloff(10.0, 10.0);\n"
+      "out.v[6] = cloud_threshold(0.5); out.v[7] = cloud_threshold(0.08); out.v[8] = cloud_threshold(0.88);\n"
+      "out.v[9] = damp_of(0.05); out.v[10] = damp_of(0.6);",
+      11, frame);
+  ASSERT_EQ(v.size(), 11u);
+  const float want[] = {0.6f, 1.0f, 0.0f, 2.6f, 0.315f, 0.0f, 0.513f, 0.661f, 0.392f, 0.0f, 1.0f};
+  const float tol[] = {1e-6f, 1e-6f, 0, 1e-5f, 1e-3f, 1e-6f, 1e-6f, 1e-3f, 1e-3f, 0, 0};
+  for (std::size_t i = 0; i < 11; ++i) EXPECT_NEAR(v[i], want[i], tol[i]) << i;
+}
+
+}  // namespace
