@@ -12,6 +12,7 @@
 #include "rw/gpu/wgsl/wgsl.hpp"
 #include "rw/render/host/shaders.hpp"
 #include "rw/render/host/uniforms.hpp"
+#include "rw/render/environment/wind.hpp"
 
 namespace {
 
@@ -111,6 +112,52 @@ TEST_F(ShaderCommon, SmallRules) {
   const float want[] = {0.6f, 1.0f, 0.0f, 2.6f, 0.315f, 0.0f, 0.513f, 0.661f, 0.392f, 0.0f, 1.0f};
   const float tol[] = {1e-6f, 1e-6f, 0, 1e-5f, 1e-3f, 1e-6f, 1e-6f, 1e-3f, 1e-3f, 0, 0};
   for (std::size_t i = 0; i < 11; ++i) EXPECT_NEAR(v[i], want[i], tol[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t wind_hash_ref(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+
+TEST_F(ShaderCommon, WindFieldMatchesTheCpuWind) {
+  shaders::FrameUniform frame{};
+  const std::uint32_t words[] = {0u, 1u, 0x5A17B1E9u, 0xFFFFFFFFu, 123456789u};
+  const float points[][3] = {{0, 0, 0}, {3.7f, -12.25f, 0.5f}, {-700.3f, 41.9f, 1800.0f}, {1e5f, -3e4f, 3599.9f}};
+  std::string body;
+  std::size_t n = 0;
+  for (const auto w : words) body += "out.v[" + std::to_string(n++) + "] = bitcast<f32>(wind_hash(" + std::to_string(w) + "u));\n";
+  for (const auto& p : points) {
+    const std::string args = shaders::wgsl_f32(p[0]) + ", " + shaders::wgsl_f32(p[1]) + ", " + shaders::wgsl_f32(p[2]);
+    body += "out.v[" + std::to_string(n++) + "] = wind_octave(" + args + ");\n";
+    body += "out.v[" + std::to_string(n++) + "] = wind_gust_at(" + args + ");\n";
+  }
+  const auto v = run(body, n, frame);
+  ASSERT_EQ(v.size(), n);
+  std::size_t i = 0;
+  for (const auto w : words) {
+    std::uint32_t got;
+    std::memcpy(&got, &v[i++], 4);
+    EXPECT_EQ(got, wind_hash_ref(w)) << w;
+  }
+  for (const auto& p : points) {
+    EXPECT_NEAR(v[i++], wind::octave(p[0], p[1], p[2]), 1e-6) << p[0];
+    const float px = p[0] / 14.0f, pz = p[1] / 14.0f, pt = std::max(p[2], 0.0f) / 3.2f;
+    const float base = wind::octave(px, pz, pt);
+    const float detail = wind::octave((px + 0.31f) * 2.1f, (pz + 0.63f) * 2.1f, (pt + 0.17f) * 2.1f);
+    const float gust = std::clamp((0.65f * base + 0.35f * detail) * 2.05f, 0.35f, 1.9f);
+    EXPECT_NEAR(v[i], gust, 1e-6) << p[0];
+    EXPECT_GE(v[i], 0.35f);
+    EXPECT_LE(v[i], 1.9f);
+    ++i;
+  }
 }
 
 }  // namespace
