@@ -378,3 +378,249 @@ fn wet_patch(w: vec3<f32>, wet: f32) -> f32 {
     let s = 0.10 + 0.45 * m;
     return smoothstep(s, s + 0.3, wet) * damp_of(wet);
 }
+
+// A slot's kind code: from 2.0 to 2.6 a step light, full inside its reach.
+fn is_step_light(a: f32) -> bool {
+    return a >= 2.0 && a <= 2.6;
+}
+
+// One texel of the Classic ground light map: the lights' ground stamps.
+fn effect_map_texel(c: vec2<f32>) -> vec3<f32> {
+    var sum = vec3<f32>(0.0);
+    for (var i = 0u; i < 64u; i = i + 1u) {
+        let lp = frame.light_pos[i];
+        let share = stamp_share(frame.light_colour[i].a);
+        if (lp.w > 0.0 && share > 0.0) {
+            let h = share * lp.w;
+            let t = length(lp.xz - c) / max(h, 0.0001);
+            sum = sum + frame.light_colour[i].rgb * 0.5 * (1.0 - smoothstep(0.45, 1.0, t));
+        }
+    }
+    return min(sum, vec3<f32>(1.0));
+}
+
+// The Classic ground reading of the effect lights: a 512-texel map over the
+// terrain, blended bilinearly; nothing when no stamp comes near.
+fn effect_light_map(p: vec2<f32>) -> vec3<f32> {
+    let texel = max(frame.terrain.x - 1.0, 1.0) * EFFECT_MAP_CELL / EFFECT_MAP_TEXELS;
+    var near = false;
+    for (var i = 0u; i < 64u; i = i + 1u) {
+        let lp = frame.light_pos[i];
+        let reach = stamp_share(frame.light_colour[i].a) * lp.w + 1.5 * texel;
+        let d = lp.xz - p;
+        if (lp.w > 0.0 && stamp_share(frame.light_colour[i].a) > 0.0 && dot(d, d) <= reach * reach) {
+            near = true;
+        }
+    }
+    if (!near) {
+        return vec3<f32>(0.0);
+    }
+    let g = p / texel - 0.5;
+    let base = floor(g);
+    let f = g - base;
+    let c00 = effect_map_texel((base + vec2<f32>(0.5, 0.5)) * texel);
+    let c10 = effect_map_texel((base + vec2<f32>(1.5, 0.5)) * texel);
+    let c01 = effect_map_texel((base + vec2<f32>(0.5, 1.5)) * texel);
+    let c11 = effect_map_texel((base + vec2<f32>(1.5, 1.5)) * texel);
+    return mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
+}
+
+// The Modern point lights on the ground.
+fn modern_ground_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
+    var sum = vec3<f32>(0.0);
+    for (var i = 0u; i < 64u; i = i + 1u) {
+        let lp = frame.light_pos[i];
+        let r = lp.w * frame.exposure.z;
+        let to_light = lp.xyz - w;
+        let d2 = dot(to_light, to_light);
+        if (lp.w > 0.0 && d2 <= r * r) {
+            let d = sqrt(d2);
+            let lc = frame.light_colour[i];
+            if (is_step_light(lc.a)) {
+                sum = sum + lc.rgb * (1.0 - smoothstep(0.9, 1.0, d / r));
+            } else {
+                let l = to_light / max(d, 0.0001);
+                sum = sum + lc.rgb * natural_falloff(d, r) * max(dot(n, l), 0.0);
+            }
+        }
+    }
+    return min(sum, vec3<f32>(1.0));
+}
+
+fn modern_point_lights_on() -> bool {
+    return frame.sky_layer.z > 0.5;
+}
+
+// The effect lights on a surface; the ground reads its own rules.
+fn effect_light_on(w: vec3<f32>, n: vec3<f32>, ground: bool) -> vec3<f32> {
+    let modern = modern_point_lights_on();
+    if (ground) {
+        if (modern) {
+            return modern_ground_light(w, n);
+        }
+        return effect_light_map(w.xz);
+    }
+    var sum = vec3<f32>(0.0);
+    for (var i = 0u; i < 64u; i = i + 1u) {
+        let lp = frame.light_pos[i];
+        var near_reach = lp.w;
+        if (modern) {
+            near_reach = lp.w * frame.exposure.z;
+        }
+        let to_light = lp.xyz - w;
+        let d2 = dot(to_light, to_light);
+        if (lp.w > 0.0 && d2 <= near_reach * near_reach) {
+            let d = sqrt(d2);
+            let l = to_light / max(d, 0.0001);
+            let ndl = max(dot(n, l), 0.0);
+            let lc = frame.light_colour[i];
+            if (is_step_light(lc.a)) {
+                sum = sum + lc.rgb * (1.0 - smoothstep(0.9, 1.0, d / near_reach)) * (0.75 * ndl + 0.25);
+            } else if (modern) {
+                let bounce = max(dot(n, vec3<f32>(l.x, -l.y, l.z)), 0.0) * 0.5 * (max(l.y, 0.0) + 0.12);
+                sum = sum + lc.rgb * natural_falloff(d, near_reach) * frame.exposure.w *
+                            (clamp(ndl + 0.5, 0.0, 1.0) + bounce);
+            } else {
+                let f = clamp(1.0 - d / lp.w, 0.0, 1.0);
+                sum = sum + lc.rgb * f * f * (0.75 * ndl + 0.25);
+            }
+        }
+    }
+    if (modern) {
+        return sum;
+    }
+    return min(sum, vec3<f32>(1.0));
+}
+
+fn effect_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
+    return effect_light_on(w, n, false);
+}
+
+// ---- Sky reflection, sheen and foliage ---------------------------------------
+
+fn sky_reflection(dir: vec3<f32>, rough: f32) -> vec3<f32> {
+    if (frame.cloud_sun.w < 0.5) {
+        return vec3<f32>(0.0);
+    }
+    return textureSampleLevel(sky_cube, env_sampler, dir, rough).rgb;
+}
+
+// The sheen of a damp surface: a faint sky reflection and a sun glint.
+fn damp_sheen(n: vec3<f32>, w: vec3<f32>, seen: f32, damp: f32) -> vec3<f32> {
+    let v = normalize(w - frame.eye.xyz);
+    let r = reflect(v, n);
+    let c = clamp(-dot(v, n), 0.0, 1.0);
+    let fresnel = min(0.03 + 0.97 * pow(1.0 - c, 5.0), 0.12);
+    let env = dot(sky_reflection(r, 6.0), vec3<f32>(0.30, 0.59, 0.11)) * fresnel * damp;
+    let sun = normalize(frame.sun_dir.xyz);
+    let glint = pow(max(dot(r, sun), 0.0), 28.0) * seen * decode(frame.directed.rgb) * 0.10 * damp;
+    return min(vec3<f32>(env) + glint, vec3<f32>(0.4));
+}
+
+// ---- Rain rings ----------------------------------------------------------------
+
+// The slope the rain's rings give a level surface: the layers and their 3 x 3
+// cells are walked as one loop.
+fn rain_ripples(xz: vec2<f32>, t: f32, rain: f32, layers: u32) -> vec2<f32> {
+    if (rain < 0.01) {
+        return vec2<f32>(0.0);
+    }
+    var slope = vec2<f32>(0.0);
+    let count = min(layers, 2u) * 9u;
+    for (var n = 0u; n < count; n = n + 1u) {
+        let layer = n / 9u;
+        let cell = n % 9u;
+        var scale = 0.62;
+        if (layer == 1u) {
+            scale = 0.41;
+        }
+        let p = xz / scale + f32(layer) * vec2<f32>(0.37, 0.71);
+        let c = floor(p) + vec2<f32>(f32(cell % 3u) - 1.0, f32(cell / 3u) - 1.0);
+        let cx = u32(i32(c.x));
+        let cy = u32(i32(c.y));
+        let h1 = rain_hash(cx, cy, 11u + layer);
+        let h3 = rain_hash(cx, cy, 31u + layer);
+        let period = 0.7 + 0.5 * h3;
+        let phase = t / period + h1;
+        let cycle = floor(phase);
+        let life = phase - cycle;
+        let k = (u32(i32(cycle)) & 0xFFFFFu) * 0x9E3779B9u;
+        if (rain_hash(cx, cy, (41u + layer) ^ k) <= rain) {
+            let centre = c + vec2<f32>(0.2 + 0.6 * rain_hash(cx, cy, (23u + layer) ^ k),
+                                       0.2 + 0.6 * rain_hash(cx, cy, (53u + layer) ^ k));
+            let d = p - centre;
+            let band = length(d) - 0.55 * life;
+            let wave = sin(38.0 * band) * smoothstep(0.12, 0.0, abs(band)) * (1.0 - life) * (1.0 - life);
+            slope = slope + d / max(length(d), 0.001) * wave;
+        }
+    }
+    return slope * 0.35;
+}
+
+// ---- Shadow lookups --------------------------------------------------------------
+
+fn shadow_map_lit(uv: vec2<f32>, z: f32) -> f32 {
+    return textureSampleCompareLevel(shadow_map, shadow_sampler, uv, z - SHADOW_BIAS);
+}
+
+fn shadow_casting_on() -> bool {
+    return frame.sun_dir.w > 0.5;
+}
+
+// A light-space position's shadow-map uv and depth; none (w < 0) when it
+// lies on or outside the map's border or beyond its far plane.
+fn shadow_uvz(p: vec4<f32>) -> vec4<f32> {
+    let ndc = p.xyz / p.w;
+    let uv = vec2<f32>(0.5 * ndc.x + 0.5, 0.5 - 0.5 * ndc.y);
+    if (uv.x <= 0.0 || uv.y <= 0.0 || uv.x >= 1.0 || uv.y >= 1.0 || ndc.z >= 1.0) {
+        return vec4<f32>(uv, ndc.z, -1.0);
+    }
+    return vec4<f32>(uv, ndc.z, 1.0);
+}
+
+// The objects' share of the sun: a 3 x 3 lookup with the shadow strength and
+// gain inside.
+fn sun_visibility(p: vec4<f32>) -> f32 {
+    if (!shadow_casting_on()) {
+        return 1.0;
+    }
+    let s = shadow_uvz(p);
+    if (s.w < 0.0) {
+        return 1.0;
+    }
+    var lit = 0.0;
+    for (var i = 0; i < 9; i = i + 1) {
+        let o = vec2<f32>(f32(i % 3 - 1), f32(i / 3 - 1)) * frame.terrain.w;
+        lit = lit + shadow_map_lit(s.xy + o, s.z);
+    }
+    let m = lit / 9.0;
+    return 1.0 - clamp((1.0 - m) * frame.terrain2.z * SHADOW_GAIN, 0.0, 1.0);
+}
+
+// The ground's covered share, from the tap table; the ground weighs it itself.
+fn ground_shadow_cover(p: vec4<f32>) -> f32 {
+    if (!shadow_casting_on()) {
+        return 0.0;
+    }
+    let s = shadow_uvz(p);
+    if (s.w < 0.0) {
+        return 0.0;
+    }
+    var lit = 0.0;
+    for (var i = 0u; i < taps; i = i + 1u) {
+        lit = lit + shadow_map_lit(s.xy + GROUND_SHADOW_TAPS[i] * frame.reflection.w, s.z);
+    }
+    return 1.0 - lit / f32(taps);
+}
+
+// Sunlight through leaves seen against the sun.
+fn foliage_through(texel: vec3<f32>, w: vec3<f32>, seen: f32) -> vec3<f32> {
+    let sun = normalize(frame.sun_dir.xyz);
+    let back = dot(normalize(w - frame.eye.xyz), sun);
+    if (back <= 0.0) {
+        return vec3<f32>(0.0);
+    }
+    let shade = sun_visibility(frame.light_vp * vec4<f32>(w + sun * FOLIAGE_PROBE, 1.0));
+    return min(texel * decode(frame.directed.rgb) * back * back * seen * shade * FOLIAGE_THROUGH,
+               vec3<f32>(FOLIAGE_THROUGH_CAP));
+}
