@@ -161,3 +161,36 @@ TEST_F(ShaderCommon, WindFieldMatchesTheCpuWind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShaderCommon, FogModesAndRainHash) {
+  shaders::FrameUniform frame{};
+  frame.fog_colour = {0.2f, 0.3f, 0.4f, 1.0f};
+  frame.fog_a = {10, 50, 0.5f, 100};
+  frame.fog_b = {0, 1, 0, 0};
+  const auto v = run(
+      "let c = vec3<f32>(0.6, 0.3, 0.1);\n"
+      "let near = apply_fog(c, 5.0, 0.0); out.v[0] = near.x; out.v[1] = near.y;\n"
+      "out.v[2] = apply_fog(c, 50.0, 1.0).x;\n"
+      "out.v[3] = apply_fog(vec3<f32>(1.0), 75.0, 2.0).y;\n"
+      "out.v[4] = apply_fog(c, 100.0, 3.0).z;\n"
+      "out.v[5] = apply_fog(c, 100.0, 0.2).z;\n"
+      "out.v[6] = rain_hash(3u, 4u, 7u); out.v[7] = rain_hash(0xFFFFFFFFu, 12345u, 41u);",
+      8, frame);
+  ASSERT_EQ(v.size(), 8u);
+  EXPECT_FLOAT_EQ(v[0], 0.6f);  // nearer than the curve's start: unchanged
+  EXPECT_FLOAT_EQ(v[1], 0.3f);
+  EXPECT_NEAR(v[2], 0.3f, 1e-6);                  // added light fades to black
+  EXPECT_NEAR(v[3], 1.0f, 1e-5);                  // a multiplied white stays white
+  EXPECT_NEAR(v[4], std::pow(0.5f, 2.2f), 1e-5);  // fully fogged: grey 0.5, decoded
+  EXPECT_NEAR(v[5], std::pow(0.4f, 2.2f), 1e-5);  // the fog colour
+  const auto rain_ref = [](std::uint32_t x, std::uint32_t y, std::uint32_t salt) {
+    const std::uint32_t h = wind_hash_ref(((x & 0xFFFFFu) * 0x8da6b343u) ^ ((y & 0xFFFFFu) * 0xd8163841u) ^ salt);
+    return static_cast<float>(h & 0xFFFFFFu) / 16777215.0f;
+  };
+  EXPECT_EQ(v[6], rain_ref(3, 4, 7));
+  EXPECT_EQ(v[7], rain_ref(0xFFFFFFFFu, 12345, 41));
+}
+
+}  // namespace
