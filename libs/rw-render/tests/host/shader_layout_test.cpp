@@ -75,3 +75,16 @@ TEST(RenderShaderLayouts, MirrorsMatchTheReflectedTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry point written so far compiles to SPIR-V.
+TEST(RenderShaderLayouts, EntryPointsCompile) {
+  const std::string sky = rw_render::shaders::sky_source();
+  for (const char* entry : {"vs_sky", "fs_sky"}) {
+    const auto compiled = rw_gpu::wgsl::compile(sky, entry);
+    EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
+  }
+}
+
+}  // namespace
