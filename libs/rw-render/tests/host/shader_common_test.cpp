@@ -194,3 +194,25 @@ TEST_F(ShaderCommon, FogModesAndRainHash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lattice samples of the gust field, bit for bit.
+TEST_F(ShaderCommon, WindLatticeSamples) {
+  shaders::FrameUniform frame{};
+  const std::uint32_t cells[][3] = {{0, 0, 0}, {1, 2, 3}, {0xFFFFF, 0, 7}, {12345, 0xFFFFE, 999}};
+  std::string body;
+  for (std::size_t i = 0; i < 4; ++i)
+    body += "out.v[" + std::to_string(i) + "] = wind_sample(" + std::to_string(cells[i][0]) + "u, " +
+            std::to_string(cells[i][1]) + "u, " + std::to_string(cells[i][2]) + "u);\n";
+  const auto v = run(body, 4, frame);
+  ASSERT_EQ(v.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [x, y, z] = cells[i];
+    const std::uint32_t h =
+        wind_hash_ref((wind_hash_ref(x + 0x5A17B1E9u) + wind_hash_ref(y ^ 0x9E3779B9u)) ^ wind_hash_ref(z));
+    EXPECT_EQ(v[i], static_cast<float>(h & 0xFFFFFFu) / 16777215.0f) << i;
+  }
+}
+
+}  // namespace
