@@ -468,6 +468,44 @@ void consider(Candidate& best, const Candidate& c) {
   if (c.err < best.err) best = c;
 }
 
+// For each 8-bit value, two 7-bit mode 5 endpoints whose first interpolated
+// colour (weight 21 of 64) is exactly that value; every value has such a pair.
+const std::array<std::array<int, 2>, 256>& single_colour_pairs() {
+  static const std::array<std::array<int, 2>, 256> pairs = [] {
+    std::array<std::array<int, 2>, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+      int best = 1 << 20;
+      for (int q0 = 0; q0 < 128; ++q0) {
+        for (int q1 = std::max(0, q0 - 4); q1 <= std::min(127, q0 + 4); ++q1) {
+          const int e0 = widen(q0, 7), e1 = widen(q1, 7);
+          if (((64 - 21) * e0 + 21 * e1 + 32) >> 6 != v || std::abs(q1 - q0) >= best) continue;
+          best = std::abs(q1 - q0);
+          t[static_cast<std::size_t>(v)] = {q0, q1};
+        }
+      }
+    }
+    return t;
+  }();
+  return pairs;
+}
+
+// A mode 5 block that decodes every texel as exactly `texel`: colour index 1
+// between per-channel endpoint pairs, alpha endpoints both the alpha value.
+Candidate single_colour(const std::array<int, 4>& texel) {
+  Candidate c;
+  c.mode = 5;
+  for (int ch = 0; ch < 3; ++ch) {
+    const auto& pair = single_colour_pairs()[static_cast<std::size_t>(texel[ch])];
+    c.colour[0].q[0][ch] = pair[0];
+    c.colour[0].q[1][ch] = pair[1];
+  }
+  c.alpha.q[0][0] = c.alpha.q[1][0] = texel[3];
+  c.idx.fill(1);
+  c.idx2.fill(0);
+  c.err = 0;
+  return c;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 16> encode_block(const Texels16& texels, const Bc7Profile& profile) {
@@ -479,12 +517,16 @@ std::array<std::uint8_t, 16> encode_block(const Texels16& texels, const Bc7Profi
     opaque = opaque && px[k][3] == 255;
   }
   const auto& groups = profile.mode_groups;
+  // A block of one colour comes back exactly whenever the profile allows mode
+  // 5; the searched block stands when it already does.
+  const bool one_colour = groups[2] && std::all_of(px.begin(), px.end(), [&](const auto& t) { return t == px[0]; });
+  const auto finish = [&](const Candidate& c) { return write(c.err != 0 && one_colour ? single_colour(px[0]) : c); };
   const auto& refine = profile.refine_iterations;
   // Below this summed error a block is good enough to stop searching.
   constexpr std::uint32_t kGoodEnough = 16 * 3;
   Candidate best;
   if (groups[3]) consider(best, encode_mode6(px, opaque, refine[6]));
-  if (best.err <= kGoodEnough) return write(best);
+  if (best.err <= kGoodEnough) return finish(best);
 
   if (opaque) {
     if (groups[1]) {
@@ -517,7 +559,7 @@ std::array<std::uint8_t, 16> encode_block(const Texels16& texels, const Bc7Profi
     }
   }
   if (best.err == ~0u) consider(best, encode_mode6(px, opaque, refine[6]));  // every group off
-  return write(best);
+  return finish(best);
 }
 
 Bytes compress(const Bc7Profile& profile, const Bc7Surface& surface, unsigned threads) {

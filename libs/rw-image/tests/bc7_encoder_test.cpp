@@ -113,3 +113,26 @@ TEST(Bc7Encoder, ShortSurfaceReadsOpaqueBlack) {
     EXPECT_GE(out[4], 190);
   }
 }
+
+TEST(Bc7Encoder, OneColourBlocksRoundTripExactly) {
+  // Colours whose channels no single stored endpoint reaches, mixed parities,
+  // the extremes and partial alpha; then every value in every channel.
+  std::vector<std::array<std::uint8_t, 4>> colours = {
+      {255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},     {0, 0, 0, 255},   {128, 128, 128, 255},
+      {0x12, 0x34, 0x56, 255}, {255, 255, 255, 255}, {0, 0, 0, 0},  {127, 129, 1, 255}, {255, 255, 255, 128},
+      {0x33, 0x66, 0xCC, 0x7F}, {3, 2, 1, 1},     {200, 100, 50, 0},   {254, 1, 128, 254}};
+  for (int v = 0; v < 256; ++v) {
+    const auto b = static_cast<std::uint8_t>(v);
+    colours.push_back({b, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A), b});
+  }
+  for (const auto& colour : colours) {
+    SCOPED_TRACE(::testing::Message() << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]) << ","
+                                      << int(colour[3]));
+    Bytes block;
+    for (int k = 0; k < 16; ++k) block.insert(block.end(), colour.begin(), colour.end());
+    EXPECT_EQ(decode(bc_encode::encode_bc7(block, 4, 4, true, bc7_encoder::compressor(1)), 4, 4), block);
+    Bytes opaque = block;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    EXPECT_EQ(decode(bc_encode::encode_bc7(block, 4, 4, false, bc7_encoder::compressor(1)), 4, 4), opaque);
+  }
+}

@@ -6,7 +6,12 @@
 //   smoothing, fades or interpolation; "ms_per_call" is our time for one
 //   chunk, which holds 42.7 ms of audio;
 // - Feeder::feed of 4,096-frame stereo buffers from a 44,100 Hz mixer on a
-//   48,000 Hz device, beside the direct path of a 48,000 Hz mixer.
+//   48,000 Hz device, beside the direct path of a 48,000 Hz mixer;
+// - CueTable::from_script over a generated 3,000-entry Data table with
+//   comments, weights and ranges, beside a plain pass over the same text that
+//   counts braces and quotes;
+// - SoundSystem::clip_for of a cached cue, beside a std::map lookup of the
+//   same key.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,7 +19,12 @@
 #include <memory>
 #include <vector>
 
+#include <map>
+#include <string>
+
+#include "rw/sound/combat.hpp"
 #include "rw/sound/device.hpp"
+#include "rw/sound/system.hpp"
 #include "rw/sound/mixer.hpp"
 
 namespace {
@@ -126,5 +136,74 @@ void BM_FeederResample44kTo48k(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_FeederResample44kTo48k)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+
+std::string cue_script_text(int entries) {
+  std::string text = "-- generated sound script\nlocal Data = {\n";
+  for (int i = 0; i < entries; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 10 == 0) text += "  -- group " + n + " = { File = \"old\" },\n";
+    text += "  Cue_" + n + " = { File = { 2, \"hit_" + n + "_1-4\", \"miss_" + n + ".wav\" }, Volume = 0.8, FallOffMin = 10, FallOffMax = 90" +
+            (i % 7 == 0 ? ", Atmo = 1" : "") + " },\n";
+  }
+  return text + "}\nreturn Data\n";
+}
+
+void BM_CueTableFromScript(benchmark::State& state) {
+  const std::string text = cue_script_text(3000);
+  std::size_t sink = 0;
+  paired(
+      state, [&] { sink += CueTable::from_script(text).size(); },
+      [&] {
+        std::size_t braces = 0, quotes = 0;
+        for (char c : text) {
+          braces += (c == '{' || c == '}');
+          quotes += (c == '"');
+        }
+        benchmark::DoNotOptimize(braces + quotes);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_CueTableFromScript)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+// Serves one short clip for every cue.
+class MemoryLoader final : public CueLoader {
+ public:
+  rw_core::Result<DecodedAudio> load(CueKind, std::string_view) override {
+    DecodedAudio a;
+    a.pcm.assign(2048, 1);
+    a.frames = 1024;
+    a.sample_rate = 22050;
+    a.channels = 1;
+    a.container = rw_audio::AudioContainer::Wav;
+    return a;
+  }
+  std::vector<std::string> sources() const override { return {}; }
+  rw_core::Result<DecodedAudio> load_pc(bool, std::string_view name) override { return load(CueKind::SpeechPc, name); }
+  LoaderForker forker() override { return {}; }
+  void set_speech_overlay(std::shared_ptr<const SpeechOverlay>) override {}
+  std::vector<std::string> speech_choices() const override { return {}; }
+};
+
+void BM_ClipForCached(benchmark::State& state) {
+  SoundSystem sound = SoundSystem::offline(SoundConfig{}, std::make_unique<MemoryLoader>(), {}).value();
+  std::map<CueKey, int> plain;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "battle_hit_" + std::to_string(i);
+    (void)sound.clip_for(CueKind::Sample, name).value();
+    plain.emplace(CueKey{"sample", name}, i);
+  }
+  std::size_t sink = 0;
+  paired(
+      state,
+      [&] {
+        for (int k = 0; k < 1000; ++k) sink += sound.clip_for(CueKind::Sample, "Battle_Hit_117").value().frames();
+      },
+      [&] {
+        for (int k = 0; k < 1000; ++k) sink += static_cast<std::size_t>(plain.find(CueKey{"sample", "battle_hit_117"})->second);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_ClipForCached)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "rw/core/unicode_space.hpp"
+
 namespace rw_audio::util {
 
-// The text without Unicode white space (the characters of the White_Space
-// property) at either end. Bytes that are not valid UTF-8 count as text.
-std::string_view trim_space(std::string_view text);
+// The text without Unicode white space at either end.
+inline std::string_view trim_space(std::string_view text) { return rw_core::trim_unicode_space(text); }
 
 // The part after the last '/' or '\' (the whole text when it has neither).
 inline std::string_view last_segment(std::string_view text) {

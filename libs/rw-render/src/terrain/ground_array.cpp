@@ -214,7 +214,6 @@ rw_core::Result<std::vector<Level>> block_levels(const TextureData& layer, Form 
 rw_core::Result<std::uint32_t> mean_colour(const TextureData& layer) {
   scene::SharedBytes texels;
   if (const rw_image::BlockImage* image = block_of(layer)) {
-    if (image->levels.empty()) return schema(layer_prefix(layer) + " has no level");
     const std::uint32_t n = block_chain_levels(image->width, image->height);
     const rw_image::BlockSurface& level = image->levels.size() > n - 1 ? image->levels[n - 1] : image->levels[0];
     rw_image::BlockImage one;
@@ -311,6 +310,10 @@ void upload(const Target& t, std::uint32_t level, const scene::Bytes& bytes, std
 
 rw_core::Status write_layer(rw_gpu::Queue& queue, const rw_gpu::Texture& array, std::uint32_t slice,
                             const TextureData& layer) {
+  // A block layer without levels has nothing to write and no colour to fill with.
+  if (const rw_image::BlockImage* image = block_of(layer); image != nullptr && image->levels.empty()) {
+    return schema(layer_prefix(layer) + " has no level");
+  }
   const rw_gpu::TextureDescriptor& desc = array.descriptor();
   const std::optional<Form> form = form_of(desc.format);
   const std::uint32_t side = std::max<std::uint32_t>(1, desc.size.width);

@@ -225,7 +225,7 @@ TEST(GroundBc7, FlatGivesLevelsOnlyForExactlyEncodedColours) {
     EXPECT_EQ(image->has_opaque, a == 255);
     EXPECT_EQ(image->has_partial, a != 0 && a != 255);
   }
-  EXPECT_GE(exact, 2u) << "white and transparent black encode exactly";
+  EXPECT_EQ(exact, std::size(colours)) << "every flat colour encodes exactly";
   const auto tiny = flat(0xFFFFFFFF, 2);
   ASSERT_TRUE(tiny);
   EXPECT_TRUE(tiny->levels.empty());

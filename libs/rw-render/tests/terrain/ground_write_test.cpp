@@ -6,6 +6,8 @@
 #include <string>
 
 #include "rw/gpu/gpu.hpp"
+#include "rw/image/bc7_encoder.hpp"
+#include "rw/image/bc_encode.hpp"
 #include "rw/image/block.hpp"
 #include "rw/render/scene/texture.hpp"
 #include "rw/render/terrain/ground_array.hpp"
@@ -163,12 +165,70 @@ TEST_F(GroundWrite, NeutralNormalsAndBc7LayersFillTheirSlices) {
   EXPECT_EQ(read(bc7, 0, 0, 16), encoded->levels[0].bytes);
   EXPECT_EQ(read(bc7, 1, 0, 16), encoded->levels[1].bytes);
 
-  // A flat red layer fills every level with one red block.
-  auto flat_array = array(gpu::TextureFormat::Bc7RgbaUnormSrgb, 8, 2, 1);
-  ASSERT_TRUE(write_layer(queue_, flat_array, 0, rgba_layer("red", 4, repeat({255, 0, 0, 255}, 16))));
-  const auto level1 = read(flat_array, 1, 0, 16);
-  ASSERT_EQ(level1.size(), 16u);
-  EXPECT_EQ(read(flat_array, 0, 0, 16), repeat(level1, 4));
+}
+
+TEST_F(GroundWrite, FlatRgbaLayerFillsEveryBc7LevelWithItsExactBlock) {
+  // A BC7 plan (a varied RGBA layer beside a DXT1 one) places the flat red
+  // layer at level 0 and the write repeats the red block on every level.
+  std::vector<std::uint8_t> varied;
+  for (std::uint32_t i = 0; i < 8 * 8; ++i) varied.insert(varied.end(), {static_cast<std::uint8_t>(i * 4), 80, 160, 255});
+  const std::vector<std::uint8_t> red_texels = repeat({255, 0, 0, 255}, 16);
+  const std::vector<TextureData> layers{
+      block_layer("dxt1", rw_image::PixelFormat::bc1(), {{repeat(kFourColour, 4), 8, 8}, {kFourColour, 4, 4}}),
+      rgba_layer("varied", 8, varied), rgba_layer("red", 4, red_texels)};
+  const auto stage = Stage::plan(layers, true, 8192);
+  ASSERT_TRUE(stage) << stage.error().display();
+  ASSERT_EQ(stage->form, Form::Bc7);
+  ASSERT_EQ(stage->size, 8u);
+  ASSERT_EQ(stage->levels, 2u);
+  EXPECT_EQ(stage->placements[2], (Placement{2, 0}));
+  EXPECT_EQ(table(*stage, *stage, {})[2], (TableEntry{2, 2, 0, 0}));
+
+  auto bc7 = array(gpu::TextureFormat::Bc7RgbaUnormSrgb, stage->size, stage->levels, stage->slices);
+  ASSERT_TRUE(write_layer(queue_, bc7, stage->placements[2].slice, layers[2]));
+  const rw_image::Bytes red_block = rw_image::bc_encode::encode_bc7(red_texels, 4, 4, false,
+                                                                    rw_image::bc7_encoder::compressor(1));
+  rw_image::BlockImage check;
+  check.format = rw_image::PixelFormat::bc7();
+  check.width = check.height = 4;
+  check.levels.push_back({red_block, 4, 4});
+  ASSERT_EQ(check.decode_mip0()->rgba, red_texels) << "the red block decodes as pure red";
+  EXPECT_EQ(read(bc7, 0, 2, 16), repeat(red_block, 4));
+  EXPECT_EQ(read(bc7, 1, 2, 16), red_block);
+}
+
+TEST_F(GroundWrite, SmallerLayersStartLowerAndTakeTheirMeanColourAbove) {
+  // Layers of 1024, 512 and 256 in one 1024 array: each starts at the level
+  // of its own side and the levels above it hold its mean colour.
+  const auto checker = [](std::uint32_t side) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t{side} * side * 4);
+    for (std::uint32_t y = 0; y < side; ++y)
+      for (std::uint32_t x = 0; x < side; ++x)
+        bytes.insert(bytes.end(), (x + y) % 2 ? std::initializer_list<std::uint8_t>{30, 40, 50, 255}
+                                              : std::initializer_list<std::uint8_t>{10, 20, 30, 255});
+    return bytes;
+  };
+  const std::vector<TextureData> layers{rgba_layer("big", 1024, checker(1024)), rgba_layer("mid", 512, checker(512)),
+                                        rgba_layer("small", 256, checker(256))};
+  const auto stage = Stage::plan(layers, false, 8192);
+  ASSERT_TRUE(stage) << stage.error().display();
+  ASSERT_EQ(stage->form, std::nullopt);
+  ASSERT_EQ(stage->size, 1024u);
+  ASSERT_EQ(stage->levels, 11u);
+  const std::vector<Placement> want{{0, 0}, {1, 1}, {2, 2}};
+  ASSERT_EQ(stage->placements, want);
+
+  auto rgba = array(gpu::TextureFormat::Rgba8UnormSrgb, stage->size, stage->levels, stage->slices);
+  for (std::size_t i = 0; i < layers.size(); ++i)
+    ASSERT_TRUE(write_layer(queue_, rgba, stage->placements[i].slice, layers[i]));
+  const std::vector<std::uint8_t> mean{20, 30, 40, 255};
+  EXPECT_EQ(read(rgba, 0, 2, 0), repeat(mean, 1024 * 1024));
+  EXPECT_EQ(read(rgba, 1, 2, 0), repeat(mean, 512 * 512));
+  EXPECT_EQ(read(rgba, 2, 2, 0), checker(256)) << "the small layer's own top level";
+  EXPECT_EQ(read(rgba, 1, 1, 0), checker(512));
+  EXPECT_EQ(read(rgba, 0, 1, 0), repeat(mean, 1024 * 1024));
+  EXPECT_EQ(read(rgba, 0, 0, 0), checker(1024));
 }
 
 TEST_F(GroundWrite, RgbaArraysTakeOwnLevelsBelowTheMeanColour) {
@@ -193,4 +253,18 @@ TEST_F(GroundWrite, LayersWithoutAFormInTheArrayFail) {
   auto small = write_layer(queue_, bc7, 0, rgba_layer("tiny", 2, std::vector<std::uint8_t>(varied.begin(), varied.begin() + 16)));
   ASSERT_FALSE(small);
   EXPECT_EQ(small.error().context(), (std::vector<std::string>{"ground layer 'tiny' (2x2) has no BC7 form"}));
+}
+
+TEST_F(GroundWrite, BlockLayerWithoutLevelsHasNoLevel) {
+  // No level means no texels to upload and no colour to fill with; the write
+  // refuses it before touching the array.
+  const TextureData bare = block_layer("bare", rw_image::PixelFormat::bc1(), {});
+  for (auto format : {gpu::TextureFormat::Bc1RgbaUnormSrgb, gpu::TextureFormat::Bc7RgbaUnormSrgb,
+                      gpu::TextureFormat::Rgba8UnormSrgb}) {
+    auto target = array(format, 4, 1, 1);
+    auto r = write_layer(queue_, target, 0, bare);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), rw_core::ErrorKind::Schema);
+    EXPECT_EQ(r.error().context(), (std::vector<std::string>{"ground layer 'bare' has no level"}));
+  }
 }

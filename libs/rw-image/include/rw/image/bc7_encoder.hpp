@@ -16,7 +16,9 @@ using bc_encode::Bc7Profile;
 using bc_encode::Bc7Surface;
 using bc_encode::Texels16;
 
-// One 4x4 block (texels row-major) as a 16-byte BC7 block.
+// One 4x4 block (texels row-major) as a 16-byte BC7 block. A block whose 16
+// texels are one colour decodes as exactly that colour (alpha 255 when the
+// profile ignores alpha) whenever the profile allows modes 4 and 5.
 std::array<std::uint8_t, 16> encode_block(const Texels16& texels, const Bc7Profile& profile);
 
 // Every block of a surface, block rows top to bottom, on `threads` threads

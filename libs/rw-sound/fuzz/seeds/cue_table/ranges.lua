@@ -1,0 +1,1 @@
+local Data = { a = { File = { "w1-32" } }, b = { File = "a, b" }, c = { File = { 17, "q" } } }
