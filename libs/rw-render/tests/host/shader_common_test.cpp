@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,13 @@ namespace {
 using namespace rw_render;
 
 // Runs `body` (WGSL statements that set `out.v[i]` for i < count) once, with
-// the common piece in front and `frame` bound; returns the values.
+// the common piece in front and `frame` bound; returns the values. With
+// `shadow_depth` set, group 2 gains a 1 x 1 shadow map cleared to that depth
+// and its comparison sampler.
 class ShaderCommon : public host_test::GpuContextTest {
  protected:
-  std::vector<float> run(const std::string& body, std::size_t count, const shaders::FrameUniform& frame) {
+  std::vector<float> run(const std::string& body, std::size_t count, const shaders::FrameUniform& frame,
+                         std::optional<float> shadow_depth = std::nullopt) {
     const std::string text = shaders::common_source_with(0.96f, 1.33f) +
                              "\nstruct Out { v: array<f32> };\n@group(1) @binding(0) var<storage, read_write> out: Out;\n"
                              "@compute @workgroup_size(1)\nfn harness() {\n" +
@@ -39,8 +43,39 @@ class ShaderCommon : public host_test::GpuContextTest {
     oe.buffer = rw_gpu::BufferBindingLayout{rw_gpu::BufferBindingType::Storage};
     auto frame_layout = device_.create_bind_group_layout({"frame", {fe}});
     auto out_layout = device_.create_bind_group_layout({"out", {oe}});
+    std::vector<rw_gpu::BindGroupLayout> layouts{frame_layout, out_layout};
+    rw_gpu::BindGroup g2;
+    if (shadow_depth) {
+      rw_gpu::BindGroupLayoutEntry te{0, rw_gpu::ShaderStage::Compute};
+      te.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Depth};
+      rw_gpu::BindGroupLayoutEntry se{1, rw_gpu::ShaderStage::Compute};
+      se.sampler = rw_gpu::SamplerBindingLayout{rw_gpu::SamplerBindingType::Comparison};
+      auto shadow_layout = device_.create_bind_group_layout({"shadow", {te, se}});
+      layouts.push_back(shadow_layout);
+      rw_gpu::TextureDescriptor td;
+      td.label = "shadow map";
+      td.size = {1, 1, 1};
+      td.format = rw_gpu::TextureFormat::Depth32Float;
+      td.usage = rw_gpu::TextureUsage::RenderAttachment | rw_gpu::TextureUsage::TextureBinding;
+      auto map = device_.create_texture(td);
+      auto clear = device_.create_command_encoder();
+      rw_gpu::RenderPassDescriptor rp;
+      rp.depth_stencil_attachment = rw_gpu::RenderPassDepthStencilAttachment{map.create_view()};
+      rp.depth_stencil_attachment->depth_clear_value = *shadow_depth;
+      auto cp = clear.begin_render_pass(rp);
+      cp.end();
+      queue_.submit(clear.finish());
+      rw_gpu::SamplerDescriptor sd;
+      sd.label = "shadow";
+      sd.compare = rw_gpu::CompareFunction::LessEqual;
+      rw_gpu::BindGroupEntry tb{0};
+      tb.texture_view = map.create_view();
+      rw_gpu::BindGroupEntry sb{1};
+      sb.sampler = device_.create_sampler(sd);
+      g2 = device_.create_bind_group({"shadow", shadow_layout, {tb, sb}});
+    }
     auto pipeline = device_.create_compute_pipeline(
-        {"harness", device_.create_pipeline_layout({"harness", {frame_layout, out_layout}}), module, "main", {}});
+        {"harness", device_.create_pipeline_layout({"harness", layouts}), module, "main", {}});
     const std::uint64_t bytes = count * 4;
     auto frame_buf = device_.create_buffer(
         {"frame", sizeof frame, rw_gpu::BufferUsage::Uniform | rw_gpu::BufferUsage::CopyDst, false});
@@ -58,6 +93,7 @@ class ShaderCommon : public host_test::GpuContextTest {
     pass.set_pipeline(pipeline);
     pass.set_bind_group(0, g0);
     pass.set_bind_group(1, g1);
+    if (shadow_depth) pass.set_bind_group(2, g2);
     pass.dispatch_workgroups(1);
     pass.end();
     enc.copy_buffer_to_buffer(out, 0, read, 0, bytes);
@@ -213,6 +249,44 @@ TEST_F(ShaderCommon, WindLatticeSamples) {
         wind_hash_ref((wind_hash_ref(x + 0x5A17B1E9u) + wind_hash_ref(y ^ 0x9E3779B9u)) ^ wind_hash_ref(z));
     EXPECT_EQ(v[i], static_cast<float>(h & 0xFFFFFFu) / 16777215.0f) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A shadow map cleared to depth 0 covers every point; strength 0 still leaves
+// full sun, and a point on the map's border counts as outside it.
+TEST_F(ShaderCommon, ShadowLookups) {
+  shaders::FrameUniform frame{};
+  frame.sun_dir = {0, 0, 1, 1};
+  const std::string body =
+      "let inside = vec4<f32>(0.0, 0.0, 0.5, 1.0);\n"
+      "let border = vec4<f32>(1.0, 0.0, 0.5, 1.0);\n"
+      "let corner = vec4<f32>(-1.0, 1.0, 0.5, 1.0);\n"
+      "out.v[0] = sun_visibility(inside); out.v[1] = sun_visibility(border);\n"
+      "out.v[2] = shadow_uvz(border).w; out.v[3] = shadow_uvz(corner).w; out.v[4] = shadow_uvz(inside).w;\n"
+      "out.v[5] = ground_shadow_cover(inside); out.v[6] = ground_shadow_cover(border);";
+  frame.terrain2 = {0, 0, 1, 0};
+  auto v = run(body, 7, frame, 0.0f);
+  ASSERT_EQ(v.size(), 7u);
+  EXPECT_EQ(v[0], 0.0f);  // fully covered at strength 1
+  EXPECT_EQ(v[1], 1.0f);
+  EXPECT_LT(v[2], 0.0f);
+  EXPECT_LT(v[3], 0.0f);
+  EXPECT_GT(v[4], 0.0f);
+  EXPECT_EQ(v[5], 1.0f);
+  EXPECT_EQ(v[6], 0.0f);
+  frame.terrain2 = {0, 0, 0, 0};
+  v = run(body, 7, frame, 0.0f);
+  ASSERT_EQ(v.size(), 7u);
+  EXPECT_EQ(v[0], 1.0f);  // strength 0: full sun
+  frame.sun_dir[3] = 0;   // no shadow casting: full sun, nothing covered
+  frame.terrain2 = {0, 0, 1, 0};
+  v = run(body, 7, frame, 0.0f);
+  ASSERT_EQ(v.size(), 7u);
+  EXPECT_EQ(v[0], 1.0f);
+  EXPECT_EQ(v[5], 0.0f);
 }
 
 }  // namespace
