@@ -290,3 +290,41 @@ TEST_F(ShaderCommon, ShadowLookups) {
 }
 
 }  // namespace
+
+namespace {
+
+// The effect lights on a surface: a slot that is off adds nothing, a light
+// past its reach adds nothing, the classic light's square fall-off and its
+// sum held at 1, and a step light's flat reach.
+TEST_F(ShaderCommon, EffectLightsOnASurface) {
+  shaders::FrameUniform frame{};
+  frame.light_pos[0] = {0, 0, 0, 4};  // classic light, reach 4
+  frame.light_colour[0] = {0.8f, 0.4f, 0.2f, 1.0f};
+  frame.light_pos[1] = {100, 0, 0, 0};  // off
+  frame.light_colour[1] = {1, 1, 1, 1};
+  frame.light_pos[2] = {50, 0, 0, 10};  // step light, reach 10
+  frame.light_colour[2] = {0.3f, 0.6f, 0.9f, 2.3f};
+  const std::string body =
+      "let up = vec3<f32>(0.0, 1.0, 0.0);\n"
+      "let a = effect_light(vec3<f32>(0.0, -2.0, 0.0), up); out.v[0] = a.x; out.v[1] = a.y;\n"
+      "out.v[2] = effect_light(vec3<f32>(0.0, -5.0, 0.0), up).x;\n"
+      "out.v[3] = effect_light(vec3<f32>(100.0, -1.0, 0.0), up).x;\n"
+      "let s = effect_light(vec3<f32>(50.0, -5.0, 0.0), up); out.v[4] = s.z;\n"
+      "out.v[5] = effect_light(vec3<f32>(50.0, -11.0, 0.0), up).z;\n"
+      "let sideways = effect_light(vec3<f32>(0.0, -2.0, 0.0), vec3<f32>(1.0, 0.0, 0.0)); out.v[6] = sideways.x;";
+  const auto v = run(body, 7, frame);
+  ASSERT_EQ(v.size(), 7u);
+  EXPECT_NEAR(v[0], 0.8f * 0.25f, 1e-6);  // half the reach, facing the light: (1 - 1/2)^2
+  EXPECT_NEAR(v[1], 0.4f * 0.25f, 1e-6);
+  EXPECT_EQ(v[2], 0.0f);                  // out of reach
+  EXPECT_EQ(v[3], 0.0f);                  // slot off
+  EXPECT_NEAR(v[4], 0.9f, 1e-6);          // step light: full inside 0.9 of its reach
+  EXPECT_EQ(v[5], 0.0f);
+  EXPECT_NEAR(v[6], 0.8f * 0.25f * 0.25f, 1e-6);  // edge-on: the quarter that needs no facing
+  frame.light_colour[0] = {3, 3, 3, 1};
+  const auto held = run("out.v[0] = effect_light(vec3<f32>(0.0, -0.5, 0.0), vec3<f32>(0.0, 1.0, 0.0)).x;", 1, frame);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0], 1.0f);  // the classic sum is held at 1
+}
+
+}  // namespace
