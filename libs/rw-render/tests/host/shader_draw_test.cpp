@@ -1,12 +1,15 @@
 // Drawing with the composed shader texts and reading the pixels back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "gpu_fixture.hpp"
 #include "rw/gpu/wgsl/wgsl.hpp"
 #include "rw/render/host/hdr_present.hpp"
 #include "rw/render/host/shaders.hpp"
+#include "rw/render/host/uniforms.hpp"
 
 namespace {
 
@@ -56,6 +59,97 @@ TEST_F(ShaderDraw, SkyTriangleCoversTheScreen) {
   // centre is at -0.875, the right's at 0.875.
   EXPECT_NEAR((*px)[1], 0.5 * -0.875 * 255 + 127.5, 1.5);
   EXPECT_NEAR((*px)[7 * 4 + 1], 0.5 * 0.875 * 255 + 127.5, 1.5);
+}
+
+// Draws the modern sky over a 64 x 64 target with every sky texture a white
+// texel and returns the pixels.
+class SkyDraw : public ShaderDraw {
+ protected:
+  std::vector<std::uint8_t> draw(const shaders::FrameUniform& frame, const shaders::SkyViewUniform& view) {
+    const std::string text = shaders::sky_source();
+    const auto all = rw_gpu::ShaderStage::Vertex | rw_gpu::ShaderStage::Fragment;
+    rw_gpu::BindGroupLayoutEntry fe{0, all};
+    fe.buffer = rw_gpu::BufferBindingLayout{};
+    auto frame_layout = device_.create_bind_group_layout({"frame", {fe}});
+    std::vector<rw_gpu::BindGroupLayoutEntry> sky_entries;
+    for (std::uint32_t b = 0; b < 6; ++b) {
+      rw_gpu::BindGroupLayoutEntry e{b, all};
+      if (b == 0) e.buffer = rw_gpu::BufferBindingLayout{};
+      else if (b == 2) e.sampler = rw_gpu::SamplerBindingLayout{};
+      else e.texture = rw_gpu::TextureBindingLayout{};
+      sky_entries.push_back(e);
+    }
+    auto sky_layout = device_.create_bind_group_layout({"sky", sky_entries});
+    rw_gpu::RenderPipelineDescriptor pd;
+    pd.label = "sky";
+    pd.layout = device_.create_pipeline_layout({"sky", {frame_layout, sky_layout}});
+    pd.vertex.module = module(text, "vs_sky");
+    pd.vertex.entry_point = "main";
+    pd.fragment = rw_gpu::FragmentState{module(text, "fs_sky"), "main", {{rw_gpu::TextureFormat::Rgba8Unorm}}, {}};
+    auto pipeline = device_.create_render_pipeline(pd);
+    if (!pipeline.valid()) {
+      ADD_FAILURE() << "sky pipeline";
+      return {};
+    }
+    const auto uniform = [&](const void* data, std::size_t size) {
+      auto b = device_.create_buffer({"uniform", size, rw_gpu::BufferUsage::Uniform | rw_gpu::BufferUsage::CopyDst, false});
+      queue_.write_buffer(b, 0, {static_cast<const std::uint8_t*>(data), size});
+      return b;
+    };
+    auto white = texture(1, 1, rw_gpu::TextureFormat::Rgba8Unorm, TU::TextureBinding | TU::CopyDst);
+    const std::uint8_t texel[4] = {255, 255, 255, 255};
+    queue_.write_texture({white}, texel, {0, 4, 1}, {1, 1, 1});
+    std::vector<rw_gpu::BindGroupEntry> sky_bind(6);
+    for (std::uint32_t b = 0; b < 6; ++b) sky_bind[b].binding = b;
+    sky_bind[0].buffer = uniform(&view, sizeof view);
+    sky_bind[2].sampler = device_.create_sampler();
+    for (std::uint32_t b : {1u, 3u, 4u, 5u}) sky_bind[b].texture_view = white.create_view();
+    rw_gpu::BindGroupEntry fb;
+    fb.buffer = uniform(&frame, sizeof frame);
+    auto g0 = device_.create_bind_group({"frame", frame_layout, {fb}});
+    auto g1 = device_.create_bind_group({"sky", sky_layout, sky_bind});
+    auto target = texture(64, 64, rw_gpu::TextureFormat::Rgba8Unorm, TU::RenderAttachment | TU::CopySrc);
+    auto enc = device_.create_command_encoder();
+    rw_gpu::RenderPassDescriptor rp;
+    rp.color_attachments.push_back({target.create_view(), {}, rw_gpu::LoadOp::Clear, rw_gpu::StoreOp::Store, {0, 0, 0, 0}});
+    auto pass = enc.begin_render_pass(rp);
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, g0);
+    pass.set_bind_group(1, g1);
+    pass.draw(3);
+    pass.end();
+    queue_.submit(enc.finish());
+    auto px = gpu::read_texture_packed(device_, queue_, target, 64, 64, 4);
+    if (!px.ok()) {
+      ADD_FAILURE() << px.error().display();
+      return {};
+    }
+    return *px;
+  }
+};
+
+// With stars off the star brightness changes nothing; with stars on (the
+// stars-only setting) some pixels gain light.
+TEST_F(SkyDraw, StarsOff) {
+  shaders::FrameUniform frame{};
+  frame.sky_sun = {0.05f, 0.05f, 0.08f, 1.0f};
+  frame.sky_moon = {0.05f, 0.05f, 0.08f, 0.0f};
+  frame.sun_dir = {0, -1, 0, 0};
+  frame.sky_misc = {0, 1, 0, 0};
+  shaders::SkyViewUniform view{};
+  view.right = {1, 0, 0, 1};
+  view.up = {0, 0.7071068f, -0.7071068f, 1};
+  view.forward = {0, 0.7071068f, 0.7071068f, 0};
+  const auto dark = draw(frame, view);
+  ASSERT_EQ(dark.size(), 64u * 64u * 4u);
+  frame.sky_misc[0] = 4.0f;
+  EXPECT_EQ(draw(frame, view), dark);
+  view.forward[3] = 2.0f;
+  const auto starry = draw(frame, view);
+  ASSERT_EQ(starry.size(), dark.size());
+  std::size_t brighter = 0;
+  for (std::size_t i = 0; i < dark.size(); i += 4) brighter += starry[i + 2] > dark[i + 2] ? 1 : 0;
+  EXPECT_GT(brighter, 0u);
 }
 
 }  // namespace
