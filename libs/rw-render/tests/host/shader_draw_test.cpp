@@ -61,8 +61,8 @@ TEST_F(ShaderDraw, SkyTriangleCoversTheScreen) {
   EXPECT_NEAR((*px)[7 * 4 + 1], 0.5 * 0.875 * 255 + 127.5, 1.5);
 }
 
-// Draws the modern sky over a 64 x 64 target with every sky texture a white
-// texel and returns the pixels.
+// Draws the sky over a 64 x 64 target and returns the pixels; every sky
+// texture is a white texel except the cloud layers', which is clear.
 class SkyDraw : public ShaderDraw {
  protected:
   std::vector<std::uint8_t> draw(const shaders::FrameUniform& frame, const shaders::SkyViewUniform& view) {
@@ -103,7 +103,11 @@ class SkyDraw : public ShaderDraw {
     for (std::uint32_t b = 0; b < 6; ++b) sky_bind[b].binding = b;
     sky_bind[0].buffer = uniform(&view, sizeof view);
     sky_bind[2].sampler = device_.create_sampler();
-    for (std::uint32_t b : {1u, 3u, 4u, 5u}) sky_bind[b].texture_view = white.create_view();
+    auto clear = texture(1, 1, rw_gpu::TextureFormat::Rgba8Unorm, TU::TextureBinding | TU::CopyDst);
+    const std::uint8_t none[4] = {0, 0, 0, 0};
+    queue_.write_texture({clear}, none, {0, 4, 1}, {1, 1, 1});
+    sky_bind[1].texture_view = clear.create_view();
+    for (std::uint32_t b : {3u, 4u, 5u}) sky_bind[b].texture_view = white.create_view();
     rw_gpu::BindGroupEntry fb;
     fb.buffer = uniform(&frame, sizeof frame);
     auto g0 = device_.create_bind_group({"frame", frame_layout, {fb}});
@@ -150,6 +154,26 @@ TEST_F(SkyDraw, StarsOff) {
   std::size_t brighter = 0;
   for (std::size_t i = 0; i < dark.size(); i += 4) brighter += starry[i + 2] > dark[i + 2] ? 1 : 0;
   EXPECT_GT(brighter, 0u);
+}
+
+// The classic dome draws its sun billboard whatever the disc mode.
+TEST_F(SkyDraw, ClassicBillboardsInEveryDiscMode) {
+  shaders::FrameUniform frame{};
+  frame.classic = {0, 1, 0, 0.7853982f};  // classic sky; the sun at 45 degrees in the x-y plane
+  frame.sky_sun = {0.05f, 0.05f, 0.05f, 1.0f};
+  frame.sky_moon = {0.05f, 0.05f, 0.05f, 0.0f};
+  frame.sun_colour = {1, 0, 0, 1};
+  shaders::SkyViewUniform view{};
+  view.right = {0, 0, -1, 0.01f};
+  view.up = {-0.7071068f, 0.7071068f, 0, 0.01f};
+  for (const float mode : {0.0f, 1.0f, 2.0f}) {
+    view.forward = {0.7071068f, 0.7071068f, 0, mode};
+    const auto px = draw(frame, view);
+    ASSERT_EQ(px.size(), 64u * 64u * 4u);
+    const std::size_t centre = (32 * 64 + 32) * 4;
+    EXPECT_GE(px[centre], 250) << "mode " << mode;
+    EXPECT_LE(px[centre + 1], 5) << "mode " << mode;
+  }
 }
 
 }  // namespace
