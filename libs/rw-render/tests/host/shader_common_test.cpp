@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -22,12 +23,15 @@ using namespace rw_render;
 // Runs `body` (WGSL statements that set `out.v[i]` for i < count) once, with
 // the common piece in front and `frame` bound; returns the values. With
 // `shadow_depth` set, group 2 gains a 1 x 1 shadow map cleared to that depth
-// and its comparison sampler.
+// and its comparison sampler. With `faces` set, the face piece follows the
+// common one and its slot table is bound at group 2.
 class ShaderCommon : public host_test::GpuContextTest {
  protected:
   std::vector<float> run(const std::string& body, std::size_t count, const shaders::FrameUniform& frame,
-                         std::optional<float> shadow_depth = std::nullopt) {
+                         std::optional<float> shadow_depth = std::nullopt,
+                         const std::array<shaders::FaceSlotUniform, shaders::kFaceSlots>* faces = nullptr) {
     const std::string text = shaders::common_source_with(0.96f, 1.33f) +
+                             (faces ? "\n" + std::string(shaders::face_piece()) : std::string()) +
                              "\nstruct Out { v: array<f32> };\n@group(1) @binding(0) var<storage, read_write> out: Out;\n"
                              "@compute @workgroup_size(1)\nfn harness() {\n" +
                              body + "\n}\n";
@@ -45,13 +49,26 @@ class ShaderCommon : public host_test::GpuContextTest {
     auto out_layout = device_.create_bind_group_layout({"out", {oe}});
     std::vector<rw_gpu::BindGroupLayout> layouts{frame_layout, out_layout};
     rw_gpu::BindGroup g2;
+    std::vector<rw_gpu::BindGroupLayoutEntry> g2_layout;
+    std::vector<rw_gpu::BindGroupEntry> g2_entries;
+    if (faces) {
+      rw_gpu::BindGroupLayoutEntry ue{6, rw_gpu::ShaderStage::Compute};
+      ue.buffer = rw_gpu::BufferBindingLayout{};
+      g2_layout.push_back(ue);
+      auto slots = device_.create_buffer(
+          {"faces", sizeof *faces, rw_gpu::BufferUsage::Uniform | rw_gpu::BufferUsage::CopyDst, false});
+      queue_.write_buffer(slots, 0, {reinterpret_cast<const std::uint8_t*>(faces->data()), sizeof *faces});
+      rw_gpu::BindGroupEntry ub{6};
+      ub.buffer = slots;
+      g2_entries.push_back(ub);
+    }
     if (shadow_depth) {
       rw_gpu::BindGroupLayoutEntry te{0, rw_gpu::ShaderStage::Compute};
       te.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Depth};
       rw_gpu::BindGroupLayoutEntry se{1, rw_gpu::ShaderStage::Compute};
       se.sampler = rw_gpu::SamplerBindingLayout{rw_gpu::SamplerBindingType::Comparison};
-      auto shadow_layout = device_.create_bind_group_layout({"shadow", {te, se}});
-      layouts.push_back(shadow_layout);
+      g2_layout.push_back(te);
+      g2_layout.push_back(se);
       rw_gpu::TextureDescriptor td;
       td.label = "shadow map";
       td.size = {1, 1, 1};
@@ -72,7 +89,13 @@ class ShaderCommon : public host_test::GpuContextTest {
       tb.texture_view = map.create_view();
       rw_gpu::BindGroupEntry sb{1};
       sb.sampler = device_.create_sampler(sd);
-      g2 = device_.create_bind_group({"shadow", shadow_layout, {tb, sb}});
+      g2_entries.push_back(tb);
+      g2_entries.push_back(sb);
+    }
+    if (!g2_layout.empty()) {
+      auto layout = device_.create_bind_group_layout({"group 2", g2_layout});
+      layouts.push_back(layout);
+      g2 = device_.create_bind_group({"group 2", layout, g2_entries});
     }
     auto pipeline = device_.create_compute_pipeline(
         {"harness", device_.create_pipeline_layout({"harness", layouts}), module, "main", {}});
@@ -93,7 +116,7 @@ class ShaderCommon : public host_test::GpuContextTest {
     pass.set_pipeline(pipeline);
     pass.set_bind_group(0, g0);
     pass.set_bind_group(1, g1);
-    if (shadow_depth) pass.set_bind_group(2, g2);
+    if (!g2_layout.empty()) pass.set_bind_group(2, g2);
     pass.dispatch_workgroups(1);
     pass.end();
     enc.copy_buffer_to_buffer(out, 0, read, 0, bytes);
@@ -325,6 +348,41 @@ TEST_F(ShaderCommon, EffectLightsOnASurface) {
   const auto held = run("out.v[0] = effect_light(vec3<f32>(0.0, -0.5, 0.0), vec3<f32>(0.0, 1.0, 0.0)).x;", 1, frame);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0], 1.0f);  // the classic sum is held at 1
+}
+
+}  // namespace
+
+namespace {
+
+// Face marks from the slot table (vertex weight w marks slot w - 1), the jaw's darkening on a head's mouth
+// vertices, and a fully closed lid over the eye's centre.
+TEST_F(ShaderCommon, FaceMarksAndLids) {
+  shaders::FrameUniform frame{};
+  std::array<shaders::FaceSlotUniform, shaders::kFaceSlots> faces{};
+  faces[2].range = {10, 20, 30, 35};
+  faces[2].down = {0, -1, 0, 1};  // mouth shut, left lid closed
+  faces[2].eye_left = {0.3f, 0.5f, 0.1f, 0};
+  faces[2].lid = {0.5f, 0.5f, 0.5f, 0};
+  faces[2].head = {0, 0, 0.3f, 0};
+  const auto v = run(
+      "out.v[0] = face_flag(4.0, 10u); out.v[1] = face_flag(4.0, 19u); out.v[2] = face_flag(4.0, 20u);\n"
+      "out.v[3] = face_flag(4.0, 32u); out.v[4] = face_flag(1.0, 12u); out.v[5] = face_flag(10.0, 12u);\n"
+      "out.v[6] = face_paint(19.0, vec2<f32>(0.0), vec4<f32>(1.0)).x;\n"
+      "out.v[7] = face_paint(3.0, vec2<f32>(0.3, 0.5), vec4<f32>(1.0)).x;\n"
+      "out.v[8] = face_paint(3.0, vec2<f32>(0.9, 0.9), vec4<f32>(1.0)).x;",
+      9, frame, std::nullopt, &faces);
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_EQ(v[0], 3.0f);
+  EXPECT_EQ(v[1], 3.0f);
+  EXPECT_EQ(v[2], 0.0f);   // past the face range
+  EXPECT_EQ(v[3], 19.0f);  // a head's mouth vertex
+  EXPECT_EQ(v[4], 0.0f);   // slot 0: no face
+  EXPECT_EQ(v[5], 0.0f);   // above 8 slots
+  const float t = 0.5f;    // smoothstep(0, 0.6, 0.3)
+  EXPECT_NEAR(v[6], 0.30f + 0.70f * t * t * (3 - 2 * t), 1e-6);
+  // At the eye's centre the closed lid's shade is 0.45 + 0.55 * clamp((0 - (-1)) / 0.25) = 1.
+  EXPECT_NEAR(v[7], std::pow(0.5f, 2.2f), 1e-4);
+  EXPECT_EQ(v[8], 1.0f);  // away from mouth and eyes
 }
 
 }  // namespace
