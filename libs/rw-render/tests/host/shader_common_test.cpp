@@ -386,3 +386,28 @@ TEST_F(ShaderCommon, FaceMarksAndLids) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open mouth: its middle takes the dark inside of the lips, near the upper
+// lip the teeth show through and the edge blend starts; outside it nothing.
+TEST_F(ShaderCommon, FacePaintsTheOpenMouth) {
+  shaders::FrameUniform frame{};
+  std::array<shaders::FaceSlotUniform, shaders::kFaceSlots> faces{};
+  faces[0].mouth = {0.5f, 0.2f, 0.1f, 0.0f};  // centre, half-width vector
+  faces[0].down = {0.0f, 0.05f, 1.0f, 0.0f};  // down vector, fully open, lids open
+  faces[0].lip = {1, 1, 1, 0};
+  const auto v = run(
+      "out.v[0] = face_paint(1.0, vec2<f32>(0.5, 0.225), vec4<f32>(1.0)).x;\n"
+      "out.v[1] = face_paint(1.0, vec2<f32>(0.5, 0.185), vec4<f32>(1.0)).x;\n"
+      "out.v[2] = face_paint(1.0, vec2<f32>(0.65, 0.2), vec4<f32>(1.0)).x;",
+      3, frame, std::nullopt, &faces);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_NEAR(v[0], std::pow(0.22f, 2.2f), 1e-4);  // b = 0.5: no teeth, full blend
+  const float edge = 0.15f / (0.25f * 1.95f);      // b = -0.3: 0.15 below the upper lip line
+  const float inside = std::pow(0.22f + (0.80f - 0.22f) * 0.55f, 2.2f);
+  EXPECT_NEAR(v[1], 1.0f + (inside - 1.0f) * edge, 1e-3);
+  EXPECT_EQ(v[2], 1.0f);  // beyond the half-width
+}
+
+}  // namespace
