@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gpu_fixture.hpp"
@@ -30,8 +31,14 @@ class ShaderCommon : public host_test::GpuContextTest {
   std::vector<float> run(const std::string& body, std::size_t count, const shaders::FrameUniform& frame,
                          std::optional<float> shadow_depth = std::nullopt,
                          const std::array<shaders::FaceSlotUniform, shaders::kFaceSlots>* faces = nullptr) {
+    return run_with({}, body, count, frame, shadow_depth, faces);
+  }
+  // As `run`, with `extra` WGSL placed between the pieces and the harness.
+  std::vector<float> run_with(const std::string& extra, const std::string& body, std::size_t count,
+                              const shaders::FrameUniform& frame, std::optional<float> shadow_depth = std::nullopt,
+                              const std::array<shaders::FaceSlotUniform, shaders::kFaceSlots>* faces = nullptr) {
     const std::string text = shaders::common_source_with(0.96f, 1.33f) +
-                             (faces ? "\n" + std::string(shaders::face_piece()) : std::string()) +
+                             (faces ? "\n" + std::string(shaders::face_piece()) : std::string()) + "\n" + extra +
                              "\nstruct Out { v: array<f32> };\n@group(1) @binding(0) var<storage, read_write> out: Out;\n"
                              "@compute @workgroup_size(1)\nfn harness() {\n" +
                              body + "\n}\n";
@@ -408,6 +415,74 @@ TEST_F(ShaderCommon, FacePaintsTheOpenMouth) {
   const float inside = std::pow(0.22f + (0.80f - 0.22f) * 0.55f, 2.2f);
   EXPECT_NEAR(v[1], 1.0f + (inside - 1.0f) * edge, 1e-3);
   EXPECT_EQ(v[2], 1.0f);  // beyond the half-width
+}
+
+}  // namespace
+
+namespace {
+
+// The object piece's vertex helpers (everything after its bindings), run in
+// the harness behind the common piece.
+std::string object_helpers() {
+  const std::string_view object = shaders::object_piece();
+  const auto at = object.find("const TAU");
+  return at == std::string_view::npos ? std::string() : std::string(object.substr(at));
+}
+
+// The fade dither: 0.5 leaves out exactly the eight pixels of each 4 x 4
+// block whose order is below 8, 1 all of them, 0 none.
+TEST_F(ShaderCommon, FadeDither) {
+  const int order[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+  shaders::FrameUniform frame{};
+  const std::string body =
+      "for (var i = 0u; i < 64u; i = i + 1u) {\n"
+      "  let p = vec2<f32>(f32(i % 8u) + 0.5, f32(i / 8u) + 0.5);\n"
+      "  out.v[i] = select(0.0, 1.0, faded_out(p, 0.5));\n"
+      "  out.v[64u + i] = select(0.0, 1.0, faded_out(p, 1.0));\n"
+      "  out.v[128u + i] = select(0.0, 1.0, faded_out(p, 0.0));\n"
+      "}";
+  const auto v = run_with(object_helpers(), body, 192, frame);
+  ASSERT_EQ(v.size(), 192u);
+  for (int i = 0; i < 64; ++i) {
+    const int x = i % 8, y = i / 8;
+    EXPECT_EQ(v[static_cast<std::size_t>(i)], order[(y % 4) * 4 + x % 4] < 8 ? 1.0f : 0.0f) << x << "," << y;
+    EXPECT_EQ(v[static_cast<std::size_t>(64 + i)], 1.0f);
+    EXPECT_EQ(v[static_cast<std::size_t>(128 + i)], 0.0f);
+  }
+}
+
+// The wind bend: no crown amplitude, a still frame or the root leave a vertex
+// where it is; a strong wind leans the crown by at most half a radian.
+TEST_F(ShaderCommon, WindBend) {
+  shaders::FrameUniform frame{};
+  frame.wind = {1, 0, 1.5f, 0};
+  frame.wind_gust = {0, 0, 0, 0};
+  const std::string body =
+      "let m = mat4x4<f32>(vec4<f32>(1.0, 0.0, 0.0, 0.0), vec4<f32>(0.0, 1.0, 0.0, 0.0),\n"
+      "                    vec4<f32>(0.0, 0.0, 1.0, 0.0), vec4<f32>(3.0, 0.0, 5.0, 1.0));\n"
+      "let top = vec3<f32>(0.0, 4.0, 0.0);\n"
+      "let a = wind_shift(top, m, vec4<f32>(2.0, 0.0, 0.0, 0.0), 4.0, 1.3); out.v[0] = distance(a, top);\n"
+      "let r = wind_shift(vec3<f32>(0.3, 0.0, 0.2), m, vec4<f32>(2.0, 50.0, 1.0, 0.0), 4.0, 1.3);\n"
+      "out.v[1] = distance(r, vec3<f32>(0.3, 0.0, 0.2));\n"
+      "var most = 0.0;\n"
+      "for (var i = 0u; i < 40u; i = i + 1u) {\n"
+      "  let b = wind_shift(top, m, vec4<f32>(2.0, 50.0, 1.0, 0.0), 4.0, f32(i) * 0.173);\n"
+      "  most = max(most, acos(clamp(dot(normalize(b), vec3<f32>(0.0, 1.0, 0.0)), -1.0, 1.0)));\n"
+      "  out.v[2] = distance(b, vec3<f32>(0.0)) - 4.0;\n"
+      "}\n"
+      "out.v[3] = most;";
+  auto v = run_with(object_helpers(), body, 4, frame);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], 0.0f);  // zero crown amplitude
+  EXPECT_EQ(v[1], 0.0f);  // the root stays put
+  EXPECT_NEAR(v[2], 0.0f, 1e-4);  // bending turns, it does not stretch
+  EXPECT_GT(v[3], 0.1f);
+  EXPECT_LE(v[3], std::sqrt(2.0f) * 0.5f + 1e-4f);  // lean and aside each at most 0.5 rad
+  frame.wind[2] = 0.001f;  // sway at or below 0.001: still
+  v = run_with(object_helpers(), "out.v[0] = distance(wind_shift(vec3<f32>(0.0, 4.0, 0.0), mat4x4<f32>(), "
+               "vec4<f32>(2.0, 50.0, 1.0, 0.0), 4.0, 1.3), vec3<f32>(0.0, 4.0, 0.0));", 1, frame);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0], 0.0f);
 }
 
 }  // namespace
