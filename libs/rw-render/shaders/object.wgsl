@@ -143,3 +143,48 @@ fn wind_shift(p: vec3<f32>, model: mat4x4<f32>, swing: vec4<f32>, plant_height: 
     q = bend_about(q, side, aside);
     return bend_about(q, push_dir, push_angle);
 }
+
+struct VertexIn {
+    @location(0) position: vec3<f32>,
+    @location(1) normal: vec3<f32>,
+    @location(2) uv: vec2<f32>,
+};
+
+struct ObjectOut {
+    @builtin(position) clip: vec4<f32>,
+    @location(0) world: vec3<f32>,
+    @location(1) normal: vec3<f32>,
+    @location(2) uv: vec2<f32>,
+    @location(3) shadow_pos: vec4<f32>,
+    // x lit, y fade, z figure
+    @location(4) params: vec3<f32>,
+    @location(5) tint: vec3<f32>,
+    @location(6) @interpolate(flat) face: f32,
+};
+
+// The vertex bent by the wind, placed in the world and projected; the
+// shadow lookup stands off the surface along its normal.
+fn object_vertex(v: VertexIn, inst: Instance) -> ObjectOut {
+    let model = model_of(inst);
+    let bent = wind_shift(v.position, model, material.swing, material.sway.x, frame.eye.w);
+    let world = model * vec4<f32>(bent, 1.0);
+    let n = (model * vec4<f32>(v.normal, 0.0)).xyz;
+    var out: ObjectOut;
+    out.clip = frame.view_proj * world;
+    out.world = world.xyz;
+    out.normal = n;
+    out.uv = v.uv * material.uv_scale;
+    out.shadow_pos = frame.light_vp * vec4<f32>(world.xyz + normalize(n + vec3<f32>(0.0, 0.0001, 0.0)) * SHADOW_NORMAL_OFFSET, 1.0);
+    out.params = vec3<f32>(inst.params.x, inst.params.y, inst.params.w);
+    let code = u32(inst.params.z + 0.5);
+    out.tint = vec3<f32>(1.0) - vec3<f32>(f32((code >> 8u) & 15u), f32((code >> 4u) & 15u), f32(code & 15u)) / 15.0;
+    out.face = 0.0;
+    return out;
+}
+
+@vertex
+fn vs_main(v: VertexIn, inst: Instance, @builtin(vertex_index) index: u32) -> ObjectOut {
+    var out = object_vertex(v, inst);
+    out.face = face_flag(inst.params.w, index);
+    return out;
+}

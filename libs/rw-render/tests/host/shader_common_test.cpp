@@ -421,12 +421,14 @@ TEST_F(ShaderCommon, FacePaintsTheOpenMouth) {
 
 namespace {
 
-// The object piece's vertex helpers (everything after its bindings), run in
-// the harness behind the common piece.
+// The object piece's fade and bend helpers (from its constants up to the
+// vertex input), run in the harness behind the common piece.
 std::string object_helpers() {
   const std::string_view object = shaders::object_piece();
   const auto at = object.find("const TAU");
-  return at == std::string_view::npos ? std::string() : std::string(object.substr(at));
+  const auto end = object.find("struct VertexIn");
+  return at == std::string_view::npos || end == std::string_view::npos ? std::string()
+                                                                       : std::string(object.substr(at, end - at));
 }
 
 // The fade dither: 0.5 leaves out exactly the eight pixels of each 4 x 4

@@ -85,6 +85,11 @@ TEST(RenderShaderLayouts, EntryPointsCompile) {
     const auto compiled = rw_gpu::wgsl::compile(sky, entry);
     EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
   }
+  const std::string object = rw_render::shaders::object_source_with(0.96f, 1.33f);
+  for (const char* entry : {"vs_main"}) {
+    const auto compiled = rw_gpu::wgsl::compile(object, entry);
+    EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
+  }
 }
 
 }  // namespace
