@@ -86,7 +86,7 @@ TEST(RenderShaderLayouts, EntryPointsCompile) {
     EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
   }
   const std::string object = rw_render::shaders::object_source_with(0.96f, 1.33f);
-  for (const char* entry : {"vs_main"}) {
+  for (const char* entry : {"vs_main", "fs_main", "vs_shadow", "fs_shadow", "vs_silhouette", "fs_silhouette", "vs_mask", "fs_mask"}) {
     const auto compiled = rw_gpu::wgsl::compile(object, entry);
     EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
   }
