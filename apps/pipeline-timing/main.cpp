@@ -199,13 +199,13 @@ int main(int argc, char** argv) {
     std::printf("%-24s %8.3f s\n", c.name.c_str(), seconds);
   }
   for (const auto& c : wgsl_cases) {
-    const auto seconds = pipeline_timing::time_wgsl_entry(dev, c.text, c.entry);
-    if (!seconds.ok()) {
-      std::printf("%-24s refused: %s\n", c.name.c_str(), seconds.error().display().c_str());
+    const auto timing = pipeline_timing::time_wgsl_entry(dev, c.text, c.entry);
+    if (!timing.ok()) {
+      std::printf("%-24s refused: %s\n", c.name.c_str(), timing.error().display().c_str());
       ++failures;
       continue;
     }
-    std::printf("%-24s %8.3f s\n", c.name.c_str(), *seconds);
+    std::printf("%-24s %8.3f s  (CPU %.3f s)\n", c.name.c_str(), timing->seconds, timing->cpu_seconds);
   }
   return failures == 0 ? 0 : 1;
 }

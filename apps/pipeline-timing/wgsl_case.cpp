@@ -1,6 +1,7 @@
 #include "wgsl_case.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <algorithm>
 #include <map>
 
@@ -213,7 +214,7 @@ const char* kStandInFragment = "@fragment\nfn stand_in_fs() -> @location(0) vec4
 
 }  // namespace
 
-rw_core::Result<double> time_wgsl_entry(rw_gpu::Device& device, const std::string& text, const std::string& entry) {
+rw_core::Result<Timing> time_wgsl_entry(rw_gpu::Device& device, const std::string& text, const std::string& entry) {
   auto reflection = wgsl::reflect(text);
   if (!reflection.ok()) return reflection.error();
   const wgsl::EntryPoint* found = nullptr;
@@ -286,6 +287,7 @@ rw_core::Result<double> time_wgsl_entry(rw_gpu::Device& device, const std::strin
 
   device.push_error_scope(rw_gpu::ErrorFilter::Validation);
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
   bool valid = false;
   auto encoder = device.create_command_encoder();
   if (ep.stage == wgsl::Stage::Compute) {
@@ -308,10 +310,12 @@ rw_core::Result<double> time_wgsl_entry(rw_gpu::Device& device, const std::strin
   }
   device.queue().submit(encoder.finish());
   device.poll(true);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Timing timing;
+  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
   auto error = device.pop_error_scope();
   if (!valid || error) return Error(ErrorKind::Internal, error ? error->message : std::string("the pipeline was refused"));
-  return seconds;
+  return timing;
 }
 
 }  // namespace pipeline_timing

@@ -384,65 +384,83 @@ fn is_step_light(a: f32) -> bool {
     return a >= 2.0 && a <= 2.6;
 }
 
+// One light's ground stamp at a texel centre of the Classic light map.
+fn effect_stamp(i: u32, c: vec2<f32>) -> vec3<f32> {
+    let lp = frame.light_pos[i];
+    let share = stamp_share(frame.light_colour[i].a);
+    if (lp.w <= 0.0 || share <= 0.0) {
+        return vec3<f32>(0.0);
+    }
+    let t = length(lp.xz - c) / max(share * lp.w, 0.0001);
+    return frame.light_colour[i].rgb * 0.5 * (1.0 - smoothstep(0.45, 1.0, t));
+}
+
 // One texel of the Classic ground light map: the lights' ground stamps.
 fn effect_map_texel(c: vec2<f32>) -> vec3<f32> {
     var sum = vec3<f32>(0.0);
     for (var i = 0u; i < 64u; i = i + 1u) {
-        let lp = frame.light_pos[i];
-        let share = stamp_share(frame.light_colour[i].a);
-        if (lp.w > 0.0 && share > 0.0) {
-            let h = share * lp.w;
-            let t = length(lp.xz - c) / max(h, 0.0001);
-            sum = sum + frame.light_colour[i].rgb * 0.5 * (1.0 - smoothstep(0.45, 1.0, t));
-        }
+        sum = sum + effect_stamp(i, c);
     }
     return min(sum, vec3<f32>(1.0));
 }
 
 // The Classic ground reading of the effect lights: a 512-texel map over the
-// terrain, blended bilinearly; nothing when no stamp comes near.
+// terrain, blended bilinearly; nothing when no stamp comes near. The four
+// texels around the point lie within 1.5 texels of it, so one walk over the
+// slots that come near fills all four.
 fn effect_light_map(p: vec2<f32>) -> vec3<f32> {
     let texel = max(frame.terrain.x - 1.0, 1.0) * EFFECT_MAP_CELL / EFFECT_MAP_TEXELS;
+    let g = p / texel - 0.5;
+    let base = floor(g);
+    let f = g - base;
     var near = false;
+    var c00 = vec3<f32>(0.0);
+    var c10 = vec3<f32>(0.0);
+    var c01 = vec3<f32>(0.0);
+    var c11 = vec3<f32>(0.0);
     for (var i = 0u; i < 64u; i = i + 1u) {
         let lp = frame.light_pos[i];
-        let reach = stamp_share(frame.light_colour[i].a) * lp.w + 1.5 * texel;
+        let share = stamp_share(frame.light_colour[i].a);
+        let reach = share * lp.w + 1.5 * texel;
         let d = lp.xz - p;
-        if (lp.w > 0.0 && stamp_share(frame.light_colour[i].a) > 0.0 && dot(d, d) <= reach * reach) {
+        if (lp.w > 0.0 && share > 0.0 && dot(d, d) <= reach * reach) {
             near = true;
+            c00 = c00 + effect_stamp(i, (base + vec2<f32>(0.5, 0.5)) * texel);
+            c10 = c10 + effect_stamp(i, (base + vec2<f32>(1.5, 0.5)) * texel);
+            c01 = c01 + effect_stamp(i, (base + vec2<f32>(0.5, 1.5)) * texel);
+            c11 = c11 + effect_stamp(i, (base + vec2<f32>(1.5, 1.5)) * texel);
         }
     }
     if (!near) {
         return vec3<f32>(0.0);
     }
-    let g = p / texel - 0.5;
-    let base = floor(g);
-    let f = g - base;
-    let c00 = effect_map_texel((base + vec2<f32>(0.5, 0.5)) * texel);
-    let c10 = effect_map_texel((base + vec2<f32>(1.5, 0.5)) * texel);
-    let c01 = effect_map_texel((base + vec2<f32>(0.5, 1.5)) * texel);
-    let c11 = effect_map_texel((base + vec2<f32>(1.5, 1.5)) * texel);
-    return mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y);
+    let one = vec3<f32>(1.0);
+    return mix(mix(min(c00, one), min(c10, one), f.x), mix(min(c01, one), min(c11, one), f.x), f.y);
+}
+
+// One slot's Modern light on the ground.
+fn modern_ground_slot(i: u32, w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
+    let lp = frame.light_pos[i];
+    let r = lp.w * frame.exposure.z;
+    let to_light = lp.xyz - w;
+    let d2 = dot(to_light, to_light);
+    if (lp.w <= 0.0 || d2 > r * r) {
+        return vec3<f32>(0.0);
+    }
+    let d = sqrt(d2);
+    let lc = frame.light_colour[i];
+    if (is_step_light(lc.a)) {
+        return lc.rgb * (1.0 - smoothstep(0.9, 1.0, d / r));
+    }
+    let l = to_light / max(d, 0.0001);
+    return lc.rgb * natural_falloff(d, r) * max(dot(n, l), 0.0);
 }
 
 // The Modern point lights on the ground.
 fn modern_ground_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
     var sum = vec3<f32>(0.0);
     for (var i = 0u; i < 64u; i = i + 1u) {
-        let lp = frame.light_pos[i];
-        let r = lp.w * frame.exposure.z;
-        let to_light = lp.xyz - w;
-        let d2 = dot(to_light, to_light);
-        if (lp.w > 0.0 && d2 <= r * r) {
-            let d = sqrt(d2);
-            let lc = frame.light_colour[i];
-            if (is_step_light(lc.a)) {
-                sum = sum + lc.rgb * (1.0 - smoothstep(0.9, 1.0, d / r));
-            } else {
-                let l = to_light / max(d, 0.0001);
-                sum = sum + lc.rgb * natural_falloff(d, r) * max(dot(n, l), 0.0);
-            }
-        }
+        sum = sum + modern_ground_slot(i, w, n);
     }
     return min(sum, vec3<f32>(1.0));
 }
@@ -451,45 +469,95 @@ fn modern_point_lights_on() -> bool {
     return frame.sky_layer.z > 0.5;
 }
 
-// The effect lights on a surface; the ground reads its own rules.
-fn effect_light_on(w: vec3<f32>, n: vec3<f32>, ground: bool) -> vec3<f32> {
+// The effect lights on the ground: the Modern lights or the Classic map,
+// both in one walk over the slots.
+fn ground_effect_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
     let modern = modern_point_lights_on();
-    if (ground) {
-        if (modern) {
-            return modern_ground_light(w, n);
-        }
-        return effect_light_map(w.xz);
-    }
+    let p = w.xz;
+    let texel = max(frame.terrain.x - 1.0, 1.0) * EFFECT_MAP_CELL / EFFECT_MAP_TEXELS;
+    let g = p / texel - 0.5;
+    let base = floor(g);
+    let f = g - base;
+    var near = false;
     var sum = vec3<f32>(0.0);
+    var c00 = vec3<f32>(0.0);
+    var c10 = vec3<f32>(0.0);
+    var c01 = vec3<f32>(0.0);
+    var c11 = vec3<f32>(0.0);
     for (var i = 0u; i < 64u; i = i + 1u) {
-        let lp = frame.light_pos[i];
-        var near_reach = lp.w;
         if (modern) {
-            near_reach = lp.w * frame.exposure.z;
-        }
-        let to_light = lp.xyz - w;
-        let d2 = dot(to_light, to_light);
-        if (lp.w > 0.0 && d2 <= near_reach * near_reach) {
-            let d = sqrt(d2);
-            let l = to_light / max(d, 0.0001);
-            let ndl = max(dot(n, l), 0.0);
-            let lc = frame.light_colour[i];
-            if (is_step_light(lc.a)) {
-                sum = sum + lc.rgb * (1.0 - smoothstep(0.9, 1.0, d / near_reach)) * (0.75 * ndl + 0.25);
-            } else if (modern) {
-                let bounce = max(dot(n, vec3<f32>(l.x, -l.y, l.z)), 0.0) * 0.5 * (max(l.y, 0.0) + 0.12);
-                sum = sum + lc.rgb * natural_falloff(d, near_reach) * frame.exposure.w *
-                            (clamp(ndl + 0.5, 0.0, 1.0) + bounce);
-            } else {
-                let f = clamp(1.0 - d / lp.w, 0.0, 1.0);
-                sum = sum + lc.rgb * f * f * (0.75 * ndl + 0.25);
+            sum = sum + modern_ground_slot(i, w, n);
+        } else {
+            let lp = frame.light_pos[i];
+            let share = stamp_share(frame.light_colour[i].a);
+            let reach = share * lp.w + 1.5 * texel;
+            let d = lp.xz - p;
+            if (lp.w > 0.0 && share > 0.0 && dot(d, d) <= reach * reach) {
+                near = true;
+                c00 = c00 + effect_stamp(i, (base + vec2<f32>(0.5, 0.5)) * texel);
+                c10 = c10 + effect_stamp(i, (base + vec2<f32>(1.5, 0.5)) * texel);
+                c01 = c01 + effect_stamp(i, (base + vec2<f32>(0.5, 1.5)) * texel);
+                c11 = c11 + effect_stamp(i, (base + vec2<f32>(1.5, 1.5)) * texel);
             }
         }
     }
+    let one = vec3<f32>(1.0);
+    if (modern) {
+        return min(sum, one);
+    }
+    if (!near) {
+        return vec3<f32>(0.0);
+    }
+    return mix(mix(min(c00, one), min(c10, one), f.x), mix(min(c01, one), min(c11, one), f.x), f.y);
+}
+
+// One slot's light on an object's surface.
+fn effect_light_slot(i: u32, w: vec3<f32>, n: vec3<f32>, modern: bool) -> vec3<f32> {
+    let lp = frame.light_pos[i];
+    var near_reach = lp.w;
+    if (modern) {
+        near_reach = lp.w * frame.exposure.z;
+    }
+    let to_light = lp.xyz - w;
+    let d2 = dot(to_light, to_light);
+    if (lp.w <= 0.0 || d2 > near_reach * near_reach) {
+        return vec3<f32>(0.0);
+    }
+    let d = sqrt(d2);
+    let l = to_light / max(d, 0.0001);
+    let ndl = max(dot(n, l), 0.0);
+    let lc = frame.light_colour[i];
+    if (is_step_light(lc.a)) {
+        return lc.rgb * (1.0 - smoothstep(0.9, 1.0, d / near_reach)) * (0.75 * ndl + 0.25);
+    }
+    if (modern) {
+        let bounce = max(dot(n, vec3<f32>(l.x, -l.y, l.z)), 0.0) * 0.5 * (max(l.y, 0.0) + 0.12);
+        return lc.rgb * natural_falloff(d, near_reach) * frame.exposure.w * (clamp(ndl + 0.5, 0.0, 1.0) + bounce);
+    }
+    let f = clamp(1.0 - d / lp.w, 0.0, 1.0);
+    return lc.rgb * f * f * (0.75 * ndl + 0.25);
+}
+
+// The object sum is held at 1 except under the Modern point lights, where
+// the object cap bounds it later.
+fn effect_light_total(sum: vec3<f32>, modern: bool) -> vec3<f32> {
     if (modern) {
         return sum;
     }
     return min(sum, vec3<f32>(1.0));
+}
+
+// The effect lights on a surface; the ground reads its own rules.
+fn effect_light_on(w: vec3<f32>, n: vec3<f32>, ground: bool) -> vec3<f32> {
+    if (ground) {
+        return ground_effect_light(w, n);
+    }
+    let modern = modern_point_lights_on();
+    var sum = vec3<f32>(0.0);
+    for (var i = 0u; i < 64u; i = i + 1u) {
+        sum = sum + effect_light_slot(i, w, n, modern);
+    }
+    return effect_light_total(sum, modern);
 }
 
 fn effect_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
@@ -578,23 +646,32 @@ fn shadow_uvz(p: vec4<f32>) -> vec4<f32> {
     return vec4<f32>(uv, ndc.z, 1.0);
 }
 
-// The objects' share of the sun: a 3 x 3 lookup with the shadow strength and
-// gain inside.
-fn sun_visibility(p: vec4<f32>) -> f32 {
+// The objects' share of the sun at two light-space points (one walk over
+// the taps serves both): a 3 x 3 lookup with the shadow strength and gain
+// inside.
+fn sun_visibility_pair(p: vec4<f32>, q: vec4<f32>) -> vec2<f32> {
     if (!shadow_casting_on()) {
-        return 1.0;
+        return vec2<f32>(1.0);
     }
     let s = shadow_uvz(p);
-    if (s.w < 0.0) {
-        return 1.0;
-    }
-    var lit = 0.0;
+    let t = shadow_uvz(q);
+    var lit = vec2<f32>(0.0);
     for (var i = 0; i < 9; i = i + 1) {
         let o = vec2<f32>(f32(i % 3 - 1), f32(i / 3 - 1)) * frame.terrain.w;
-        lit = lit + shadow_map_lit(s.xy + o, s.z);
+        if (s.w >= 0.0) {
+            lit.x = lit.x + shadow_map_lit(s.xy + o, s.z);
+        }
+        if (t.w >= 0.0) {
+            lit.y = lit.y + shadow_map_lit(t.xy + o, t.z);
+        }
     }
-    let m = lit / 9.0;
-    return 1.0 - clamp((1.0 - m) * frame.terrain2.z * SHADOW_GAIN, 0.0, 1.0);
+    let shade = vec2<f32>(1.0) - clamp((vec2<f32>(1.0) - lit / 9.0) * frame.terrain2.z * SHADOW_GAIN, vec2<f32>(0.0), vec2<f32>(1.0));
+    // A point on or outside the map's border takes the full sun.
+    return select(shade, vec2<f32>(1.0), vec2<bool>(s.w < 0.0, t.w < 0.0));
+}
+
+fn sun_visibility(p: vec4<f32>) -> f32 {
+    return sun_visibility_pair(p, p).x;
 }
 
 // The ground's covered share, from the tap table; the ground weighs it itself.
@@ -613,14 +690,20 @@ fn ground_shadow_cover(p: vec4<f32>) -> f32 {
     return 1.0 - lit / f32(taps);
 }
 
-// Sunlight through leaves seen against the sun.
-fn foliage_through(texel: vec3<f32>, w: vec3<f32>, seen: f32) -> vec3<f32> {
+// The light-space point where the light through leaves is looked up: a
+// little towards the sun.
+fn foliage_probe(w: vec3<f32>) -> vec4<f32> {
+    return frame.light_vp * vec4<f32>(w + normalize(frame.sun_dir.xyz) * FOLIAGE_PROBE, 1.0);
+}
+
+// Sunlight through leaves seen against the sun; `shade` is the sun's share
+// at the foliage probe.
+fn foliage_through(texel: vec3<f32>, w: vec3<f32>, seen: f32, shade: f32) -> vec3<f32> {
     let sun = normalize(frame.sun_dir.xyz);
     let back = dot(normalize(w - frame.eye.xyz), sun);
     if (back <= 0.0) {
         return vec3<f32>(0.0);
     }
-    let shade = sun_visibility(frame.light_vp * vec4<f32>(w + sun * FOLIAGE_PROBE, 1.0));
     return min(texel * decode(frame.directed.rgb) * back * back * seen * shade * FOLIAGE_THROUGH,
                vec3<f32>(FOLIAGE_THROUGH_CAP));
 }

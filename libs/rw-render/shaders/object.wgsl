@@ -358,22 +358,27 @@ fn perturb_normal(n: vec3<f32>, basis: mat3x3<f32>, texel: vec4<f32>) -> vec3<f3
     return normalize(mix(n, normalize(basis * vec3<f32>(xy, z)), clamp(material.normal.x, 0.0, 2.0)));
 }
 
-// The first four effect lights as seen in a highlight (x: the Blinn-Phong
-// lamps towards `n` with the exponent) and in a mirror (y: along the
-// reflected ray `r` with half the sharpness); one walk serves both.
+// The effect lights on the surface, and the first four of them as seen in a
+// highlight (the Blinn-Phong lamps towards `n` with the exponent) and in a
+// mirror (along the reflected ray `r` with half the sharpness): one walk
+// over the slots serves all three.
 struct Lamps {
+    effect: vec3<f32>,
     highlight: vec3<f32>,
     mirror: vec3<f32>,
 };
 
 fn reflection_lights(n: vec3<f32>, w: vec3<f32>, r: vec3<f32>, exponent: f32, sharp: f32) -> Lamps {
     let v = normalize(frame.eye.xyz - w);
+    let modern = modern_point_lights_on();
     var out: Lamps;
+    out.effect = vec3<f32>(0.0);
     out.highlight = vec3<f32>(0.0);
     out.mirror = vec3<f32>(0.0);
-    for (var i = 0u; i < 4u; i = i + 1u) {
+    for (var i = 0u; i < 64u; i = i + 1u) {
+        out.effect = out.effect + effect_light_slot(i, w, n, modern);
         let lp = frame.light_pos[i];
-        if (lp.w > 0.0) {
+        if (i < 4u && lp.w > 0.0) {
             let to_light = lp.xyz - w;
             let d = length(to_light);
             let l = to_light / max(d, 0.0001);
@@ -384,6 +389,7 @@ fn reflection_lights(n: vec3<f32>, w: vec3<f32>, r: vec3<f32>, exponent: f32, sh
             out.mirror = out.mirror + c * pow(max(dot(r, l), 0.0), sharp);
         }
     }
+    out.effect = effect_light_total(out.effect, modern);
     return out;
 }
 
@@ -547,10 +553,13 @@ fn fs_main(in: ObjectOut) -> ObjectColour {
     let sun = normalize(frame.sun_dir.xyz);
     let facing = max(dot(n, sun), 0.0);
     let classic = classic_light_on();
-    var shadowed = 1.0;
+    // The sun's share here and at the foliage probe, in one lookup; a
+    // figure takes no cast shadow.
+    var shades = vec2<f32>(1.0);
     if (!figure) {
-        shadowed = sun_visibility(in.shadow_pos);
+        shades = sun_visibility_pair(in.shadow_pos, foliage_probe(in.world));
     }
+    let shadowed = shades.x;
     let cloud = cloud_visibility(in.world);
     var vis = shadowed * cloud;
     if (classic) {
@@ -562,7 +571,9 @@ fn fs_main(in: ObjectOut) -> ObjectColour {
     }
     let light = min(ambient + frame.directed.rgb * facing * vis, vec3<f32>(frame.exposure.y));
     let sun_light = encoded_light(light * frame.directed.w);
-    var lit = c.rgb * sun_light + c.rgb * lit_decode(effect_light(in.world, n));
+    let r = reflect(normalize(in.world - frame.eye.xyz), n);
+    let lamps = reflection_lights(n, in.world, r, specular_exponent(), 0.5 * reflection_sharpness());
+    var lit = c.rgb * sun_light + c.rgb * lit_decode(lamps.effect);
 
     // 11-12: the floor's bounce and self-illumination.
     if (frame.bounce.w > 0.0) {
@@ -602,7 +613,7 @@ fn fs_main(in: ObjectOut) -> ObjectColour {
     // 14: sunlight through leaves.
     if (frame.look.x > 0.5 && material.sway.x > 0.0 && material.alpha_cut > -0.5 && !figure && frame.sky_misc.y < 0.5 &&
         frame.sun_dir.y > 0.0) {
-        lit = lit + foliage_through(c.rgb, in.world, cloud) * cover;
+        lit = lit + foliage_through(c.rgb, in.world, cloud, shades.y) * cover;
     }
 
     // 15: the classic light stops here.
@@ -612,8 +623,6 @@ fn fs_main(in: ObjectOut) -> ObjectColour {
     }
 
     // 16: reflection and highlight.
-    let r = reflect(normalize(in.world - frame.eye.xyz), n);
-    let lamps = reflection_lights(n, in.world, r, specular_exponent(), 0.5 * reflection_sharpness());
     if (material.shading.x > 0.0 && frame.cloud_sun.w > 0.5) {
         lit = lit + reflection(c.rgb, n, in.world, vis, lamps) * material.shading.x;
     }

@@ -85,6 +85,11 @@ TEST(RenderShaderLayouts, EntryPointsCompile) {
     const auto compiled = rw_gpu::wgsl::compile(sky, entry);
     EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
   }
+  const std::string terrain = rw_render::shaders::terrain_source();
+  for (const char* entry : {"vs_terrain", "fs_terrain"}) {
+    const auto compiled = rw_gpu::wgsl::compile(terrain, entry);
+    EXPECT_TRUE(compiled.ok()) << entry << ": " << (compiled.ok() ? "" : compiled.error().display());
+  }
   const std::string object = rw_render::shaders::object_source_with(0.96f, 1.33f);
   for (const char* entry : {"vs_main", "fs_main", "vs_shadow", "fs_shadow", "vs_silhouette", "fs_silhouette", "vs_mask", "fs_mask"}) {
     const auto compiled = rw_gpu::wgsl::compile(object, entry);
