@@ -1,10 +1,12 @@
-// The object shader's lit program drawn over the whole target with the
-// renderer's bind group layouts assembled here, and its pixels read back.
+// The object and terrain shaders' lit programs drawn over the whole target
+// with the renderer's bind group layouts assembled here, and their pixels
+// read back.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,35 +67,62 @@ class ObjectDraw : public host_test::GpuContextTest {
     return t.create_view(vd);
   }
 
-  // Draws a quad over the whole target at depth 0.5 facing +y in the world
-  // (clip space is the world: view_proj and light_vp are left as the scene
-  // sets them), uv 0..1 across it, and returns the RGBA bytes.
-  std::vector<std::uint8_t> draw(const ObjectScene& s) {
-    const std::string text = shaders::object_source_with(0.96f, 1.33f);
+  rw_gpu::BindGroupLayout layout(const char* kinds) {
     const auto both = rw_gpu::ShaderStage::Vertex | rw_gpu::ShaderStage::Fragment;
-    const auto entry = [&](std::uint32_t b, char kind) {
+    std::vector<rw_gpu::BindGroupLayoutEntry> entries;
+    for (std::uint32_t b = 0; kinds[b] != 0; ++b) {
       rw_gpu::BindGroupLayoutEntry e{b, both};
-      if (kind == 'u') e.buffer = rw_gpu::BufferBindingLayout{};
-      if (kind == 't') e.texture = rw_gpu::TextureBindingLayout{};
-      if (kind == 'c') e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Float, rw_gpu::ViewDimension::Cube};
-      if (kind == 'd') e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Depth};
-      if (kind == 's') e.sampler = rw_gpu::SamplerBindingLayout{};
-      if (kind == 'z') e.sampler = rw_gpu::SamplerBindingLayout{rw_gpu::SamplerBindingType::Comparison};
-      return e;
-    };
-    const auto layout = [&](const char* kinds) {
-      std::vector<rw_gpu::BindGroupLayoutEntry> entries;
-      for (std::uint32_t b = 0; kinds[b] != 0; ++b) entries.push_back(entry(b, kinds[b]));
-      return device_.create_bind_group_layout({"layout", entries});
-    };
-    auto frame_layout = layout("u");
-    auto material_layout = layout("tsuttts");
-    auto shared_layout = layout("dzcstsu");
+      switch (kinds[b]) {
+        case 'u': e.buffer = rw_gpu::BufferBindingLayout{}; break;
+        case 't': e.texture = rw_gpu::TextureBindingLayout{}; break;
+        case 'a': e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Float, rw_gpu::ViewDimension::D2Array}; break;
+        case 'n': e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::UnfilterableFloat}; break;
+        case 'i': e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Uint}; break;
+        case 'c': e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Float, rw_gpu::ViewDimension::Cube}; break;
+        case 'd': e.texture = rw_gpu::TextureBindingLayout{rw_gpu::TextureSampleType::Depth}; break;
+        case 's': e.sampler = rw_gpu::SamplerBindingLayout{}; break;
+        case 'z': e.sampler = rw_gpu::SamplerBindingLayout{rw_gpu::SamplerBindingType::Comparison}; break;
+      }
+      entries.push_back(e);
+    }
+    return device_.create_bind_group_layout({"layout", entries});
+  }
 
+  rw_gpu::BindGroupEntry uniform(const void* data, std::size_t size) {
+    rw_gpu::BindGroupEntry e;
+    e.buffer = buffer(data, size, rw_gpu::BufferUsage::Uniform);
+    return e;
+  }
+  static rw_gpu::BindGroupEntry view(rw_gpu::TextureView v) {
+    rw_gpu::BindGroupEntry e;
+    e.texture_view = v;
+    return e;
+  }
+  rw_gpu::BindGroupEntry sampler(const rw_gpu::SamplerDescriptor& d = {}) {
+    rw_gpu::BindGroupEntry e;
+    e.sampler = device_.create_sampler(d);
+    return e;
+  }
+  rw_gpu::BindGroup group(const rw_gpu::BindGroupLayout& layout, std::vector<rw_gpu::BindGroupEntry> entries) {
+    for (std::uint32_t b = 0; b < entries.size(); ++b) entries[b].binding = b;
+    return device_.create_bind_group({"group", layout, entries});
+  }
+
+  // Draws a quad over the whole target at depth 0.5 facing +y in the world
+  // (clip space is the world when view_proj is the identity), uv 0..1 across
+  // it scaled by `uv_scale`, with the vertex and fragment entries of `text`
+  // and the frame, the given group 1 and the shared group 2 (the shadow map
+  // cleared to `shadow_depth`); returns the RGBA bytes.
+  std::vector<std::uint8_t> draw_quad(const std::string& text, const char* vs, const char* fs, double a2c,
+                                      const shaders::FrameUniform& frame, const std::array<float, 4>& params,
+                                      const rw_gpu::BindGroupLayout& g1_layout, const rw_gpu::BindGroup& g1,
+                                      float shadow_depth, float uv_scale = 1) {
+    auto frame_layout = layout("u");
+    auto shared_layout = layout("dzcstsu");
     rw_gpu::RenderPipelineDescriptor pd;
-    pd.label = "object";
-    pd.layout = device_.create_pipeline_layout({"object", {frame_layout, material_layout, shared_layout}});
-    pd.vertex.module = module(text, "vs_main");
+    pd.label = "quad";
+    pd.layout = device_.create_pipeline_layout({"quad", {frame_layout, g1_layout, shared_layout}});
+    pd.vertex.module = module(text, vs);
     rw_gpu::VertexBufferLayout vertices{32, rw_gpu::VertexStepMode::Vertex,
                                         {{rw_gpu::VertexFormat::Float32x3, 0, 0},
                                          {rw_gpu::VertexFormat::Float32x3, 12, 1},
@@ -101,68 +130,40 @@ class ObjectDraw : public host_test::GpuContextTest {
     rw_gpu::VertexBufferLayout instances{80, rw_gpu::VertexStepMode::Instance, {}};
     for (std::uint32_t i = 0; i < 5; ++i) instances.attributes.push_back({rw_gpu::VertexFormat::Float32x4, 16u * i, 3 + i});
     pd.vertex.buffers = {vertices, instances};
-    pd.fragment = rw_gpu::FragmentState{module(text, "fs_main"), "main", {{rw_gpu::TextureFormat::Rgba8Unorm}}, {{"a2c", s.a2c}}};
+    rw_gpu::PipelineConstants constants;
+    if (a2c != 0) constants.push_back({"a2c", a2c});
+    pd.fragment = rw_gpu::FragmentState{module(text, fs), "main", {{rw_gpu::TextureFormat::Rgba8Unorm}}, constants};
     auto pipeline = device_.create_render_pipeline(pd);
     if (!pipeline.valid()) {
-      ADD_FAILURE() << "object pipeline";
+      ADD_FAILURE() << "pipeline " << fs;
       return {};
     }
-
-    const float quad[6][8] = {{-1, -1, 0.5f, 0, 1, 0, 0, 1}, {1, -1, 0.5f, 0, 1, 0, 1, 1}, {1, 1, 0.5f, 0, 1, 0, 1, 0},
-                              {-1, -1, 0.5f, 0, 1, 0, 0, 1}, {1, 1, 0.5f, 0, 1, 0, 1, 0}, {-1, 1, 0.5f, 0, 1, 0, 0, 0}};
-    const float instance[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
-                                s.params[0], s.params[1], s.params[2], s.params[3]};
+    const float u = uv_scale;
+    const float quad[6][8] = {{-1, -1, 0.5f, 0, 1, 0, 0, u}, {1, -1, 0.5f, 0, 1, 0, u, u}, {1, 1, 0.5f, 0, 1, 0, u, 0},
+                              {-1, -1, 0.5f, 0, 1, 0, 0, u}, {1, 1, 0.5f, 0, 1, 0, u, 0}, {-1, 1, 0.5f, 0, 1, 0, 0, 0}};
+    const float instance[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, params[0], params[1], params[2], params[3]};
     auto vb = buffer(quad, sizeof quad, rw_gpu::BufferUsage::Vertex);
     auto ib = buffer(instance, sizeof instance, rw_gpu::BufferUsage::Vertex);
 
-    const std::vector<std::uint8_t> white(4, 255);
-    const auto ub = [&](const void* data, std::size_t size) {
-      rw_gpu::BindGroupEntry e;
-      e.buffer = buffer(data, size, rw_gpu::BufferUsage::Uniform);
-      return e;
-    };
-    const auto tb = [&](rw_gpu::TextureView v) {
-      rw_gpu::BindGroupEntry e;
-      e.texture_view = v;
-      return e;
-    };
-    const auto sb = [&](rw_gpu::SamplerDescriptor d) {
-      rw_gpu::BindGroupEntry e;
-      e.sampler = device_.create_sampler(d);
-      return e;
-    };
-    const auto numbered = [](std::vector<rw_gpu::BindGroupEntry> entries) {
-      for (std::uint32_t b = 0; b < entries.size(); ++b) entries[b].binding = b;
-      return entries;
-    };
-    rw_gpu::SamplerDescriptor repeat;
-    repeat.address_mode_u = repeat.address_mode_v = rw_gpu::AddressMode::Repeat;
     rw_gpu::SamplerDescriptor compare;
     compare.compare = rw_gpu::CompareFunction::LessEqual;
-
     rw_gpu::TextureDescriptor sd;
     sd.label = "shadow map";
     sd.format = rw_gpu::TextureFormat::Depth32Float;
     sd.usage = TU::RenderAttachment | TU::TextureBinding;
     auto shadow = device_.create_texture(sd);
     std::array<shaders::FaceSlotUniform, shaders::kFaceSlots> faces{};
-
-    auto g0 = device_.create_bind_group({"frame", frame_layout, numbered({ub(&s.frame, sizeof s.frame)})});
-    auto g1 = device_.create_bind_group(
-        {"material", material_layout,
-         numbered({tb(picture(s.picture_side, s.picture)), sb(repeat), ub(&s.material, sizeof s.material),
-                   tb(picture(1, white)), tb(picture(1, {128, 128, 255, 255})), tb(picture(1, white)), sb({})})});
-    auto g2 = device_.create_bind_group(
-        {"shared", shared_layout,
-         numbered({tb(shadow.create_view()), sb(compare), tb(picture(1, white, 6)), sb({}), tb(picture(1, {0, 0, 0, 0})),
-                   sb({}), ub(faces.data(), sizeof faces)})});
+    const std::vector<std::uint8_t> white(4, 255);
+    auto g0 = group(frame_layout, {uniform(&frame, sizeof frame)});
+    auto g2 = group(shared_layout, {view(shadow.create_view()), sampler(compare), view(picture(1, white, 6)), sampler(),
+                                    view(picture(1, {0, 0, 0, 0})), sampler(), uniform(faces.data(), sizeof faces)});
 
     auto target = texture(kSize, kSize, rw_gpu::TextureFormat::Rgba8Unorm, TU::RenderAttachment | TU::CopySrc);
     auto enc = device_.create_command_encoder();
     {
       rw_gpu::RenderPassDescriptor clear;
       clear.depth_stencil_attachment = rw_gpu::RenderPassDepthStencilAttachment{shadow.create_view()};
-      clear.depth_stencil_attachment->depth_clear_value = s.shadow_depth;
+      clear.depth_stencil_attachment->depth_clear_value = shadow_depth;
       auto pass = enc.begin_render_pass(clear);
       pass.end();
     }
@@ -184,6 +185,19 @@ class ObjectDraw : public host_test::GpuContextTest {
       return {};
     }
     return *px;
+  }
+
+  // The object program over the quad.
+  std::vector<std::uint8_t> draw(const ObjectScene& s) {
+    rw_gpu::SamplerDescriptor repeat;
+    repeat.address_mode_u = repeat.address_mode_v = rw_gpu::AddressMode::Repeat;
+    const std::vector<std::uint8_t> white(4, 255);
+    auto material_layout = layout("tsuttts");
+    auto g1 = group(material_layout, {view(picture(s.picture_side, s.picture)), sampler(repeat),
+                                      uniform(&s.material, sizeof s.material), view(picture(1, white)),
+                                      view(picture(1, {128, 128, 255, 255})), view(picture(1, white)), sampler()});
+    return draw_quad(shaders::object_source_with(0.96f, 1.33f), "vs_main", "fs_main", s.a2c, s.frame, s.params,
+                     material_layout, g1, s.shadow_depth);
   }
 };
 
@@ -294,6 +308,147 @@ TEST_F(ObjectDraw, ClassicLightClampsBeforeFogWithoutShadowOrShine) {
   const auto modern = draw(s);
   ASSERT_EQ(modern.size(), classic.size());
   EXPECT_GT(std::abs(int(red_at(modern, 8, 8)) - int(red_at(classic, 8, 8))), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A terrain of 4 x 4 cells over the target (4 x 4 pixels a cell) with the
+// ground layers 0 red, 1 blue and 2 green (base pictures; their second
+// stage is clear, layer 2's yellow), and a 2 x 2 block index of overlay
+// fans.
+struct TerrainScene {
+  std::array<std::array<std::uint8_t, 2>, 16> weights{};  // layers 0 and 1 per cell, row by row
+  std::uint32_t block0_records = 0;                       // records of the top-left block
+  bool edge = false;                                      // its record's edge flag
+};
+
+class TerrainDraw : public ObjectDraw {
+ protected:
+  rw_gpu::TextureView data(std::uint32_t w, std::uint32_t h, rw_gpu::TextureFormat format, const void* bytes,
+                           std::uint32_t texel_bytes) {
+    auto t = texture(w, h, format, TU::TextureBinding | TU::CopyDst);
+    queue_.write_texture({t}, {static_cast<const std::uint8_t*>(bytes), std::size_t{w} * h * texel_bytes},
+                         {0, w * texel_bytes, h}, {w, h, 1});
+    return t.create_view();
+  }
+  rw_gpu::TextureView slices(const std::vector<std::array<std::uint8_t, 4>>& colours) {
+    rw_gpu::TextureDescriptor d;
+    d.label = "ground array";
+    d.size = {1, 1, static_cast<std::uint32_t>(colours.size())};
+    d.usage = TU::TextureBinding | TU::CopyDst;
+    auto t = device_.create_texture(d);
+    for (std::uint32_t i = 0; i < colours.size(); ++i)
+      queue_.write_texture({t, 0, {0, 0, i}}, {colours[i].data(), 4}, {0, 4, 1}, {1, 1, 1});
+    rw_gpu::TextureViewDescriptor vd;
+    vd.dimension = rw_gpu::ViewDimension::D2Array;
+    return t.create_view(vd);
+  }
+
+  std::vector<std::uint8_t> draw(const TerrainScene& s) {
+    shaders::FrameUniform frame{};
+    frame.view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    frame.light_vp = frame.view_proj;
+    frame.sun_dir = {0, 1, 0, 0};
+    frame.ambient = {0.2f, 0.2f, 0.2f, 1};
+    frame.directed = {0.6f, 0.6f, 0.6f, 1};
+    frame.exposure = {2, 1, 1, 1};
+    frame.eye = {0, 0, -1, 0};
+    frame.cam_forward = {0, 0, 1, 0};  // the focus at the eye: the overlays are near
+    frame.fog_b = {0, 1, 0, 0};
+    frame.terrain = {4, 1, 0, 1};
+    frame.terrain2 = {1, 0.35f, 1, 0};
+    frame.ground = {0, 0, 0, 1e6f};
+
+    std::vector<std::uint8_t> layers, weights;
+    for (const auto& w : s.weights) {
+      layers.insert(layers.end(), {0, 1, 0, 0});
+      weights.insert(weights.end(), {w[0], w[1], 0, 0});
+    }
+    const std::uint32_t index[4] = {s.block0_records << 24, 0, 0, 0};
+    const std::uint32_t records[8] = {2u | (s.edge ? 1u << 16 : 0u), 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                      0, 0, 0xFFFFFFu, 0};
+    std::vector<std::uint32_t> table(16 * 4, 0);
+    for (std::uint32_t l = 0; l < 3; ++l) table[l * 4] = table[l * 4 + 1] = l;
+    const std::array<std::uint8_t, 4> black{0, 0, 0, 255};
+    auto g1_layout = layout("asintsatiiia");
+    auto g1 = group(g1_layout, {view(slices({{255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}})), sampler(),
+                                view(data(4, 4, rw_gpu::TextureFormat::Rgba8Uint, layers.data(), 4)),
+                                view(data(4, 4, rw_gpu::TextureFormat::Rgba8Unorm, weights.data(), 4)),
+                                view(picture(1, {255, 255, 255, 255})), sampler(),
+                                view(slices({{0, 0, 0, 0}, {0, 0, 0, 0}, {255, 255, 0, 0}})),
+                                view(data(1, 1, rw_gpu::TextureFormat::Rgba8Unorm, black.data(), 4)),
+                                view(data(2, 2, rw_gpu::TextureFormat::R32Uint, index, 4)),
+                                view(data(2, 1, rw_gpu::TextureFormat::Rgba32Uint, records, 16)),
+                                view(data(16, 1, rw_gpu::TextureFormat::Rgba32Uint, table.data(), 16)),
+                                view(slices({{128, 128, 255, 255}, {128, 128, 255, 255}, {128, 128, 255, 255}}))});
+    return draw_quad(shaders::terrain_source(), "vs_terrain", "fs_terrain", 0, frame, {1, 0, 0, 0}, g1_layout, g1, 1, 4);
+  }
+};
+
+// The final tone pull of a linear colour, as bytes.
+std::array<double, 3> toned(double r, double g, double b) {
+  const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  return {255 * (l + (r - l) * 0.96), 255 * (l + (g - l) * 0.96), 255 * (l + (b - l) * 0.96)};
+}
+
+void expect_colour(const std::vector<std::uint8_t>& px, std::uint32_t x, std::uint32_t y, std::array<double, 3> want,
+                   const char* what) {
+  ASSERT_EQ(px.size(), kSize * kSize * 4) << what;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[(y * kSize + x) * 4 + c], want[c], 2.5) << what << " channel " << c;
+}
+
+// Sets a terrain switch for the texts composed while it lives.
+class TerrainSwitch {
+ public:
+  explicit TerrainSwitch(const char* name) : name_(name) { setenv(name, "1", 1); }
+  ~TerrainSwitch() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+// Red cells on the left, blue on the right. Where they meet, blue (the
+// higher layer number) lies over red; its strip picture is clear, so the
+// border strip leaves red. With the strip switched off the smooth blend
+// shows; equal shares in every cell give no strip whatever the switch.
+TEST_F(TerrainDraw, BorderStripAndEqualShares) {
+  TerrainScene split;
+  for (std::size_t i = 0; i < 16; ++i) split.weights[i] = i % 4 < 2 ? std::array<std::uint8_t, 2>{255, 0} : std::array<std::uint8_t, 2>{0, 255};
+  // Pixel 8 lies at cell x 2.125: the blend point's fraction 0.625 gives blue
+  // the smooth share 0.68359375.
+  const double t = 0.68359375;
+  const auto px = draw(split);
+  expect_colour(px, 8, 8, toned(1, 0, 0), "strip");
+  expect_colour(px, 1, 8, toned(1, 0, 0), "left");
+  expect_colour(px, 14, 8, toned(0, 0, 1), "right");
+  TerrainScene equal;
+  equal.weights.fill({128, 127});
+  const double red = 128.0 / 255.0, blue = 127.0 / 255.0;
+  const auto mixed = toned(red / (red + blue), 0, blue / (red + blue));
+  expect_colour(draw(equal), 8, 8, mixed, "equal shares");
+  TerrainSwitch no_strip("EMBERLANE_TERRAIN_NO_STRIP");
+  expect_colour(draw(split), 8, 8, toned(1 - t, 0, t), "strip off");
+  expect_colour(draw(equal), 8, 8, mixed, "equal shares, strip off");
+}
+
+// A fragment inside a block with overlay records takes the fan's colour;
+// outside it the cell layers show. An edge record near the camera shows its
+// flat colour; with the strip switched off its layer's second stage.
+TEST_F(TerrainDraw, OverlayBlockTakesTheFanColour) {
+  TerrainScene s;
+  s.weights.fill({255, 0});
+  s.block0_records = 1;
+  const auto px = draw(s);
+  expect_colour(px, 2, 2, toned(0, 1, 0), "inside the block");
+  expect_colour(px, 6, 6, toned(0, 1, 0), "inside the block, far corner");
+  expect_colour(px, 9, 2, toned(1, 0, 0), "beside the block");
+  expect_colour(px, 2, 9, toned(1, 0, 0), "below the block");
+  s.edge = true;
+  expect_colour(draw(s), 2, 2, toned(1, 1, 1), "edge record: flat colour");
+  TerrainSwitch no_strip("EMBERLANE_TERRAIN_NO_STRIP");
+  expect_colour(draw(s), 2, 2, toned(1, 1, 0), "edge record, strip off");
 }
 
 }  // namespace
