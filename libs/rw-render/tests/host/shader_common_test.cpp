@@ -357,6 +357,68 @@ TEST_F(ShaderCommon, EffectLightsOnASurface) {
   EXPECT_EQ(held[0], 1.0f);  // the classic sum is held at 1
 }
 
+// The Classic ground reading: a stamp of half size share x reach, read
+// through the 512-texel map; at a texel centre the map gives the texel
+// itself, and nothing where no stamp comes near.
+TEST_F(ShaderCommon, ClassicGroundReading) {
+  shaders::FrameUniform frame{};
+  frame.terrain = {513, 1, 0, 1};  // texel size (513 - 1) * 1.4 / 512 = 1.4
+  frame.light_pos[0] = {7.7f, 0, 7.7f, 10};
+  frame.light_colour[0] = {0.6f, 0.4f, 0.2f, 2.2f};  // step light, stamp share 0.4: half size 4
+  const auto v = run(
+      "let up = vec3<f32>(0.0, 1.0, 0.0);\n"
+      "out.v[0] = effect_light_on(vec3<f32>(7.7, 0.0, 7.7), up, true).x;\n"
+      "out.v[1] = effect_map_texel(vec2<f32>(7.7, 7.7)).x;\n"
+      "out.v[2] = effect_light_on(vec3<f32>(9.1, 0.0, 7.7), up, true).x;\n"
+      "out.v[3] = effect_map_texel(vec2<f32>(9.1, 7.7)).x;\n"
+      "out.v[4] = effect_light_on(vec3<f32>(30.0, 0.0, 7.7), up, true).x;\n"
+      "out.v[5] = effect_light_on(vec3<f32>(8.4, 0.0, 7.7), up, true).x;",
+      6, frame);
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_NEAR(v[0], 0.6f * 0.5f, 1e-6);  // the stamp's centre
+  EXPECT_NEAR(v[0], v[1], 1e-6);
+  EXPECT_NEAR(v[2], v[3], 1e-6);         // another texel centre
+  EXPECT_EQ(v[4], 0.0f);                 // no stamp comes near
+  EXPECT_NEAR(v[5], 0.5f * (v[0] + v[2]), 1e-6);  // halfway between two centres
+}
+
+// A reference of the Modern falloff.
+double falloff(double d, double r) {
+  const double t = std::clamp(d / r, 0.0, 1.0);
+  const double window = (1 - t * t * t * t) * (1 - t * t * t * t);
+  const double core = 0.2 * r;
+  return 2.6 * window / (1 + d * d / (core * core));
+}
+
+// Under the Modern point lights the reach scales by exposure.z, the falloff
+// by exposure.w, the floor bounce joins in and the object sum stays
+// unclamped; the ground takes its own sum, clamped.
+TEST_F(ShaderCommon, ModernEffectLights) {
+  shaders::FrameUniform frame{};
+  frame.sky_layer = {0, 0, 1, 0};    // Modern point lights on
+  frame.exposure = {2, 1, 1.5f, 2};  // reach x1.5, falloff x2
+  frame.light_pos[0] = {0, 0, 0, 4};
+  frame.light_colour[0] = {1, 1, 1, 1};
+  const auto v = run(
+      "let up = vec3<f32>(0.0, 1.0, 0.0);\n"
+      "out.v[0] = effect_light(vec3<f32>(0.0, -3.0, 0.0), up).x;\n"
+      "out.v[1] = effect_light(vec3<f32>(0.0, -7.0, 0.0), up).x;\n"
+      "out.v[2] = effect_light(vec3<f32>(0.0, -0.1, 0.0), up).x;\n"
+      "out.v[3] = effect_light_on(vec3<f32>(0.0, -3.0, 0.0), up, true).x;\n"
+      "out.v[4] = effect_light(vec3<f32>(0.0, 3.0, 0.0), up).x;",
+      5, frame);
+  ASSERT_EQ(v.size(), 5u);
+  // Below the light, facing it: ndl 1, l.y 1, the bounce off the mirrored
+  // direction 0.
+  EXPECT_NEAR(v[0], falloff(3, 6) * 2 * 1.0, 1e-5);
+  EXPECT_EQ(v[1], 0.0f);  // beyond the scaled reach 6
+  EXPECT_GT(v[2], 1.0f);  // unclamped near the source
+  EXPECT_NEAR(v[3], std::min(falloff(3, 6), 1.0), 1e-5);
+  // Above the light, facing away: ndl 0 (clamp(0 + 0.5) = 0.5) and the
+  // floor bounce 1 * 0.5 * (0 + 0.12).
+  EXPECT_NEAR(v[4], falloff(3, 6) * 2 * (0.5 + 0.5 * 0.12), 1e-5);
+}
+
 }  // namespace
 
 namespace {
