@@ -76,6 +76,13 @@ struct Frame {
 
 // The per-instance record: the model matrix's columns and the node's
 // parameters (lit, effect fade, tint, figure).
+// A mesh vertex of objects and the terrain.
+struct VertexIn {
+    @location(0) position: vec3<f32>,
+    @location(1) normal: vec3<f32>,
+    @location(2) uv: vec2<f32>,
+};
+
 struct Instance {
     @location(3) m0: vec4<f32>,
     @location(4) m1: vec4<f32>,
@@ -405,37 +412,9 @@ fn effect_map_texel(c: vec2<f32>) -> vec3<f32> {
 }
 
 // The Classic ground reading of the effect lights: a 512-texel map over the
-// terrain, blended bilinearly; nothing when no stamp comes near. The four
-// texels around the point lie within 1.5 texels of it, so one walk over the
-// slots that come near fills all four.
+// terrain, blended bilinearly; nothing when no stamp comes near.
 fn effect_light_map(p: vec2<f32>) -> vec3<f32> {
-    let texel = max(frame.terrain.x - 1.0, 1.0) * EFFECT_MAP_CELL / EFFECT_MAP_TEXELS;
-    let g = p / texel - 0.5;
-    let base = floor(g);
-    let f = g - base;
-    var near = false;
-    var c00 = vec3<f32>(0.0);
-    var c10 = vec3<f32>(0.0);
-    var c01 = vec3<f32>(0.0);
-    var c11 = vec3<f32>(0.0);
-    for (var i = 0u; i < 64u; i = i + 1u) {
-        let lp = frame.light_pos[i];
-        let share = stamp_share(frame.light_colour[i].a);
-        let reach = share * lp.w + 1.5 * texel;
-        let d = lp.xz - p;
-        if (lp.w > 0.0 && share > 0.0 && dot(d, d) <= reach * reach) {
-            near = true;
-            c00 = c00 + effect_stamp(i, (base + vec2<f32>(0.5, 0.5)) * texel);
-            c10 = c10 + effect_stamp(i, (base + vec2<f32>(1.5, 0.5)) * texel);
-            c01 = c01 + effect_stamp(i, (base + vec2<f32>(0.5, 1.5)) * texel);
-            c11 = c11 + effect_stamp(i, (base + vec2<f32>(1.5, 1.5)) * texel);
-        }
-    }
-    if (!near) {
-        return vec3<f32>(0.0);
-    }
-    let one = vec3<f32>(1.0);
-    return mix(mix(min(c00, one), min(c10, one), f.x), mix(min(c01, one), min(c11, one), f.x), f.y);
+    return ground_light_walk(vec3<f32>(p.x, 0.0, p.y), vec3<f32>(0.0, 1.0, 0.0), false);
 }
 
 // One slot's Modern light on the ground.
@@ -458,21 +437,17 @@ fn modern_ground_slot(i: u32, w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
 
 // The Modern point lights on the ground.
 fn modern_ground_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
-    var sum = vec3<f32>(0.0);
-    for (var i = 0u; i < 64u; i = i + 1u) {
-        sum = sum + modern_ground_slot(i, w, n);
-    }
-    return min(sum, vec3<f32>(1.0));
+    return ground_light_walk(w, n, true);
 }
 
 fn modern_point_lights_on() -> bool {
     return frame.sky_layer.z > 0.5;
 }
 
-// The effect lights on the ground: the Modern lights or the Classic map,
-// both in one walk over the slots.
-fn ground_effect_light(w: vec3<f32>, n: vec3<f32>) -> vec3<f32> {
-    let modern = modern_point_lights_on();
+// The effect lights on the ground, in one walk over the slots: the Modern
+// lights, clamped, or the Classic map. The four map texels around the point
+// lie within 1.5 texels of it, so the slots that come near fill all four.
+fn ground_light_walk(w: vec3<f32>, n: vec3<f32>, modern: bool) -> vec3<f32> {
     let p = w.xz;
     let texel = max(frame.terrain.x - 1.0, 1.0) * EFFECT_MAP_CELL / EFFECT_MAP_TEXELS;
     let g = p / texel - 0.5;
@@ -550,7 +525,7 @@ fn effect_light_total(sum: vec3<f32>, modern: bool) -> vec3<f32> {
 // The effect lights on a surface; the ground reads its own rules.
 fn effect_light_on(w: vec3<f32>, n: vec3<f32>, ground: bool) -> vec3<f32> {
     if (ground) {
-        return ground_effect_light(w, n);
+        return ground_light_walk(w, n, modern_point_lights_on());
     }
     let modern = modern_point_lights_on();
     var sum = vec3<f32>(0.0);

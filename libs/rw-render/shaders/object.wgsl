@@ -149,12 +149,6 @@ fn wind_shift(p: vec3<f32>, model: mat4x4<f32>, swing: vec4<f32>, plant_height: 
     return bend_about(q, push_dir, push_angle);
 }
 
-struct VertexIn {
-    @location(0) position: vec3<f32>,
-    @location(1) normal: vec3<f32>,
-    @location(2) uv: vec2<f32>,
-};
-
 struct ObjectOut {
     @builtin(position) clip: vec4<f32>,
     @location(0) world: vec3<f32>,
@@ -648,13 +642,18 @@ fn texel_alpha(uv: vec2<f32>, duv_dx: vec2<f32>, duv_dy: vec2<f32>) -> f32 {
     return textureSampleGrad(t_diffuse, s_diffuse, uv, duv_dx, duv_dy).a * material.color.a;
 }
 
-@vertex
-fn vs_shadow(v: VertexIn, inst: Instance) -> CasterOut {
+// A caster's bent vertex projected by `vp`, with its uv and fade.
+fn caster_vertex(v: VertexIn, inst: Instance, vp: mat4x4<f32>) -> CasterOut {
     var out: CasterOut;
-    out.clip = frame.light_vp * bent_world(v, inst);
+    out.clip = vp * bent_world(v, inst);
     out.uv = v.uv * material.uv_scale;
     out.fade = inst.params.y;
     return out;
+}
+
+@vertex
+fn vs_shadow(v: VertexIn, inst: Instance) -> CasterOut {
+    return caster_vertex(v, inst, frame.light_vp);
 }
 
 @fragment
@@ -709,11 +708,7 @@ fn fs_silhouette(in: ObjectOut) -> @location(0) vec4<f32> {
 
 @vertex
 fn vs_mask(v: VertexIn, inst: Instance) -> CasterOut {
-    var out: CasterOut;
-    out.clip = frame.view_proj * bent_world(v, inst);
-    out.uv = v.uv * material.uv_scale;
-    out.fade = inst.params.y;
-    return out;
+    return caster_vertex(v, inst, frame.view_proj);
 }
 
 @fragment

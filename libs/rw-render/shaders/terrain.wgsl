@@ -36,12 +36,6 @@ const STRIP_UV = array<vec2<f32>, 16>(
     vec2<f32>(0.0, 0.666667), vec2<f32>(0.333333, 0.666667), vec2<f32>(0.666667, 0.666667), vec2<f32>(1.0, 0.666667),
     vec2<f32>(0.0, 1.0), vec2<f32>(0.333333, 1.0), vec2<f32>(0.666667, 1.0), vec2<f32>(1.0, 1.0));
 
-struct TerrainIn {
-    @location(0) position: vec3<f32>,
-    @location(1) normal: vec3<f32>,
-    @location(2) uv: vec2<f32>,
-};
-
 struct TerrainOut {
     @builtin(position) clip: vec4<f32>,
     @location(0) world: vec3<f32>,
@@ -51,7 +45,7 @@ struct TerrainOut {
 };
 
 @vertex
-fn vs_terrain(v: TerrainIn, inst: Instance) -> TerrainOut {
+fn vs_terrain(v: VertexIn, inst: Instance) -> TerrainOut {
     let model = model_of(inst);
     let world = model * vec4<f32>(v.position, 1.0);
     var out: TerrainOut;
@@ -90,6 +84,25 @@ struct GroundView {
     zdx: vec2<f32>,
     zdy: vec2<f32>,
 };
+
+// One projection of the ground view (0 the top, 1 the side facing x, 2 the
+// side facing z): its coordinate, gradients and share.
+struct Projection {
+    uv: vec2<f32>,
+    gx: vec2<f32>,
+    gy: vec2<f32>,
+    share: f32,
+};
+
+fn ground_projection(v: GroundView, p: u32) -> Projection {
+    var out = Projection(v.tuv, v.tdx, v.tdy, v.top);
+    if (p == 1u) {
+        out = Projection(v.xuv, v.xdx, v.xdy, v.side_x);
+    } else if (p == 2u) {
+        out = Projection(v.zuv, v.zdx, v.zdy, v.side_z);
+    }
+    return out;
+}
 
 // The table entry of a ground layer.
 fn ground_entry(layer: u32) -> vec4<u32> {
@@ -191,23 +204,9 @@ fn ground_reading(layer: u32, detail_only: bool, v: GroundView, uv: vec2<f32>, g
 fn ground_picture(layer: u32, detail_only: bool, v: GroundView) -> vec4<f32> {
     var c = vec4<f32>(0.0);
     for (var p = 0u; p < v.projections; p = p + 1u) {
-        var uv = v.tuv;
-        var gx = v.tdx;
-        var gy = v.tdy;
-        var share = v.top;
-        if (p == 1u) {
-            uv = v.xuv;
-            gx = v.xdx;
-            gy = v.xdy;
-            share = v.side_x;
-        } else if (p == 2u) {
-            uv = v.zuv;
-            gx = v.zdx;
-            gy = v.zdy;
-            share = v.side_z;
-        }
-        if (share > 0.0) {
-            c = c + ground_reading(layer, detail_only, v, uv, gx, gy) * share;
+        let q = ground_projection(v, p);
+        if (q.share > 0.0) {
+            c = c + ground_reading(layer, detail_only, v, q.uv, q.gx, q.gy) * q.share;
         }
     }
     return c;
@@ -235,28 +234,17 @@ fn ground_bend(n: vec3<f32>, xy: vec2<f32>, t: vec3<f32>, b: vec3<f32>) -> vec3<
 fn ground_detail_normal(layer: u32, n: vec3<f32>, v: GroundView) -> vec3<f32> {
     var bent = vec3<f32>(0.0);
     for (var p = 0u; p < v.projections; p = p + 1u) {
-        var uv = v.tuv;
-        var gx = v.tdx;
-        var gy = v.tdy;
-        var share = v.top;
+        let q = ground_projection(v, p);
         var t = vec3<f32>(1.0, 0.0, 0.0);
         var b = vec3<f32>(0.0, 0.0, 1.0);
         if (p == 1u) {
-            uv = v.xuv;
-            gx = v.xdx;
-            gy = v.xdy;
-            share = v.side_x;
             t = vec3<f32>(0.0, 0.0, 1.0);
-            b = vec3<f32>(0.0, 1.0, 0.0);
-        } else if (p == 2u) {
-            uv = v.zuv;
-            gx = v.zdx;
-            gy = v.zdy;
-            share = v.side_z;
+        }
+        if (p > 0u) {
             b = vec3<f32>(0.0, 1.0, 0.0);
         }
-        if (share > 0.0) {
-            bent = bent + ground_bend(n, ground_normal_xy(layer, uv, gx, gy), t, b) * share;
+        if (q.share > 0.0) {
+            bent = bent + ground_bend(n, ground_normal_xy(layer, q.uv, q.gx, q.gy), t, b) * q.share;
         }
     }
     return normalize(mix(n, normalize(bent), clamp(frame.fog_b.w, 0.0, 1.0)));

@@ -484,11 +484,11 @@ TEST_F(ShaderCommon, FacePaintsTheOpenMouth) {
 namespace {
 
 // The object piece's fade and bend helpers (from its constants up to the
-// vertex input), run in the harness behind the common piece.
+// vertex output), run in the harness behind the common piece.
 std::string object_helpers() {
   const std::string_view object = shaders::object_piece();
   const auto at = object.find("const TAU");
-  const auto end = object.find("struct VertexIn");
+  const auto end = object.find("struct ObjectOut");
   return at == std::string_view::npos || end == std::string_view::npos ? std::string()
                                                                        : std::string(object.substr(at, end - at));
 }

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_fixture.hpp"
-#include "rw/gpu/wgsl/wgsl.hpp"
+#include "shader_fixture.hpp"
 #include "rw/render/host/hdr_present.hpp"
 #include "rw/render/host/shaders.hpp"
 #include "rw/render/host/uniforms.hpp"
@@ -16,17 +15,7 @@ namespace {
 using namespace rw_render;
 namespace TU = rw_gpu::TextureUsage;
 
-class ShaderDraw : public host_test::GpuContextTest {
- protected:
-  rw_gpu::ShaderModule module(const std::string& text, const char* entry) {
-    auto compiled = rw_gpu::wgsl::compile(text, entry);
-    if (!compiled.ok()) {
-      ADD_FAILURE() << entry << ": " << compiled.error().display();
-      return {};
-    }
-    return device_.create_shader_module(rw_gpu::wgsl::module_descriptor(**compiled, entry));
-  }
-};
+class ShaderDraw : public host_test::ShaderTest {};
 
 // The sky's triangle covers the whole target from the vertex index alone,
 // with no buffers bound; the probe fragment paints what it covers and
@@ -91,11 +80,7 @@ class SkyDraw : public ShaderDraw {
       ADD_FAILURE() << "sky pipeline";
       return {};
     }
-    const auto uniform = [&](const void* data, std::size_t size) {
-      auto b = device_.create_buffer({"uniform", size, rw_gpu::BufferUsage::Uniform | rw_gpu::BufferUsage::CopyDst, false});
-      queue_.write_buffer(b, 0, {static_cast<const std::uint8_t*>(data), size});
-      return b;
-    };
+    const auto uniform = [&](const void* data, std::size_t size) { return buffer(data, size, rw_gpu::BufferUsage::Uniform); };
     auto white = texture(1, 1, rw_gpu::TextureFormat::Rgba8Unorm, TU::TextureBinding | TU::CopyDst);
     const std::uint8_t texel[4] = {255, 255, 255, 255};
     queue_.write_texture({white}, texel, {0, 4, 1}, {1, 1, 1});

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_fixture.hpp"
-#include "rw/gpu/wgsl/wgsl.hpp"
+#include "shader_fixture.hpp"
 #include "rw/render/host/hdr_present.hpp"
 #include "rw/render/host/shaders.hpp"
 #include "rw/render/host/uniforms.hpp"
@@ -37,23 +36,8 @@ struct ObjectScene {
   double a2c = 0.0;
 };
 
-class ObjectDraw : public host_test::GpuContextTest {
+class ObjectDraw : public host_test::ShaderTest {
  protected:
-  rw_gpu::ShaderModule module(const std::string& text, const char* entry) {
-    auto compiled = rw_gpu::wgsl::compile(text, entry);
-    if (!compiled.ok()) {
-      ADD_FAILURE() << entry << ": " << compiled.error().display();
-      return {};
-    }
-    return device_.create_shader_module(rw_gpu::wgsl::module_descriptor(**compiled, entry));
-  }
-
-  rw_gpu::Buffer buffer(const void* data, std::size_t size, std::uint32_t usage) {
-    auto b = device_.create_buffer({"data", size, usage | rw_gpu::BufferUsage::CopyDst, false});
-    queue_.write_buffer(b, 0, {static_cast<const std::uint8_t*>(data), size});
-    return b;
-  }
-
   rw_gpu::TextureView picture(std::uint32_t side, const std::vector<std::uint8_t>& texels, std::uint32_t layers = 1) {
     rw_gpu::TextureDescriptor d;
     d.label = "picture";
