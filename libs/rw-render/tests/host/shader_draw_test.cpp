@@ -32,22 +32,13 @@ TEST_F(ShaderDraw, SkyTriangleCoversTheScreen) {
   pd.fragment = rw_gpu::FragmentState{module(text, "fs_probe"), "main", {{rw_gpu::TextureFormat::Rgba8Unorm}}, {}};
   auto pipeline = device_.create_render_pipeline(pd);
   ASSERT_TRUE(pipeline.valid());
-  auto target = texture(8, 8, rw_gpu::TextureFormat::Rgba8Unorm, TU::RenderAttachment | TU::CopySrc);
-  auto enc = device_.create_command_encoder();
-  rw_gpu::RenderPassDescriptor rp;
-  rp.color_attachments.push_back({target.create_view(), {}, rw_gpu::LoadOp::Clear, rw_gpu::StoreOp::Store, {0, 0, 0, 0}});
-  auto pass = enc.begin_render_pass(rp);
-  pass.set_pipeline(pipeline);
-  pass.draw(3);
-  pass.end();
-  queue_.submit(enc.finish());
-  const auto px = gpu::read_texture_packed(device_, queue_, target, 8, 8, 4);
-  ASSERT_TRUE(px.ok());
-  for (std::size_t i = 0; i < 64; ++i) ASSERT_EQ((*px)[i * 4], 255) << "pixel " << i;
+  const auto px = render(pipeline, {}, {}, 3, 8);
+  ASSERT_EQ(px.size(), 8u * 8u * 4u);
+  for (std::size_t i = 0; i < 64; ++i) ASSERT_EQ(px[i * 4], 255) << "pixel " << i;
   // The screen point runs from -1 to 1 across the target: the left column's
   // centre is at -0.875, the right's at 0.875.
-  EXPECT_NEAR((*px)[1], 0.5 * -0.875 * 255 + 127.5, 1.5);
-  EXPECT_NEAR((*px)[7 * 4 + 1], 0.5 * 0.875 * 255 + 127.5, 1.5);
+  EXPECT_NEAR(px[1], 0.5 * -0.875 * 255 + 127.5, 1.5);
+  EXPECT_NEAR(px[7 * 4 + 1], 0.5 * 0.875 * 255 + 127.5, 1.5);
 }
 
 // Draws the sky over a 64 x 64 target and returns the pixels; every sky
@@ -97,23 +88,7 @@ class SkyDraw : public ShaderDraw {
     fb.buffer = uniform(&frame, sizeof frame);
     auto g0 = device_.create_bind_group({"frame", frame_layout, {fb}});
     auto g1 = device_.create_bind_group({"sky", sky_layout, sky_bind});
-    auto target = texture(64, 64, rw_gpu::TextureFormat::Rgba8Unorm, TU::RenderAttachment | TU::CopySrc);
-    auto enc = device_.create_command_encoder();
-    rw_gpu::RenderPassDescriptor rp;
-    rp.color_attachments.push_back({target.create_view(), {}, rw_gpu::LoadOp::Clear, rw_gpu::StoreOp::Store, {0, 0, 0, 0}});
-    auto pass = enc.begin_render_pass(rp);
-    pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, g0);
-    pass.set_bind_group(1, g1);
-    pass.draw(3);
-    pass.end();
-    queue_.submit(enc.finish());
-    auto px = gpu::read_texture_packed(device_, queue_, target, 64, 64, 4);
-    if (!px.ok()) {
-      ADD_FAILURE() << px.error().display();
-      return {};
-    }
-    return *px;
+    return render(pipeline, {g0, g1}, {}, 3, 64);
   }
 };
 

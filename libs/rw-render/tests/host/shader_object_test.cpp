@@ -142,33 +142,13 @@ class ObjectDraw : public host_test::ShaderTest {
     auto g2 = group(shared_layout, {view(shadow.create_view()), sampler(compare), view(picture(1, white, 6)), sampler(),
                                     view(picture(1, {0, 0, 0, 0})), sampler(), uniform(faces.data(), sizeof faces)});
 
-    auto target = texture(kSize, kSize, rw_gpu::TextureFormat::Rgba8Unorm, TU::RenderAttachment | TU::CopySrc);
-    auto enc = device_.create_command_encoder();
-    {
+    return render(pipeline, {g0, g1, g2}, {vb, ib}, 6, kSize, [&](rw_gpu::CommandEncoder& enc) {
       rw_gpu::RenderPassDescriptor clear;
       clear.depth_stencil_attachment = rw_gpu::RenderPassDepthStencilAttachment{shadow.create_view()};
       clear.depth_stencil_attachment->depth_clear_value = shadow_depth;
       auto pass = enc.begin_render_pass(clear);
       pass.end();
-    }
-    rw_gpu::RenderPassDescriptor rp;
-    rp.color_attachments.push_back({target.create_view(), {}, rw_gpu::LoadOp::Clear, rw_gpu::StoreOp::Store, {0, 0, 0, 0}});
-    auto pass = enc.begin_render_pass(rp);
-    pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, g0);
-    pass.set_bind_group(1, g1);
-    pass.set_bind_group(2, g2);
-    pass.set_vertex_buffer(0, vb);
-    pass.set_vertex_buffer(1, ib);
-    pass.draw(6);
-    pass.end();
-    queue_.submit(enc.finish());
-    auto px = gpu::read_texture_packed(device_, queue_, target, kSize, kSize, 4);
-    if (!px.ok()) {
-      ADD_FAILURE() << px.error().display();
-      return {};
-    }
-    return *px;
+    });
   }
 
   // The object program over the quad.
