@@ -373,33 +373,52 @@ class TerrainSwitch {
   const char* name_;
 };
 
-// Red cells on the left, blue on the right. Where they meet, blue (the
-// higher layer number) lies over red; its strip picture is clear, so the
-// border strip leaves red. With the strip switched off the smooth blend
-// shows; equal shares in every cell give no strip whatever the switch.
+// Red cells on the left, blue on the right, or equal shares everywhere.
+// Each switch setting composes its own text; a test draws with one text so
+// that it compiles one terrain program.
+TerrainScene split_cells() {
+  TerrainScene s;
+  for (std::size_t i = 0; i < 16; ++i)
+    s.weights[i] = i % 4 < 2 ? std::array<std::uint8_t, 2>{255, 0} : std::array<std::uint8_t, 2>{0, 255};
+  return s;
+}
+
+TerrainScene equal_cells() {
+  TerrainScene s;
+  s.weights.fill({128, 127});
+  return s;
+}
+
+std::array<double, 3> equal_mix() {
+  const double red = 128.0 / 255.0, blue = 127.0 / 255.0;
+  return toned(red / (red + blue), 0, blue / (red + blue));
+}
+
+// Where red and blue cells meet, blue (the higher layer number) lies over
+// red; its strip picture is clear, so the border strip leaves red. Equal
+// shares in every cell give no strip.
 TEST_F(TerrainDraw, BorderStripAndEqualShares) {
-  TerrainScene split;
-  for (std::size_t i = 0; i < 16; ++i) split.weights[i] = i % 4 < 2 ? std::array<std::uint8_t, 2>{255, 0} : std::array<std::uint8_t, 2>{0, 255};
-  // Pixel 8 lies at cell x 2.125: the blend point's fraction 0.625 gives blue
-  // the smooth share 0.68359375.
-  const double t = 0.68359375;
-  const auto px = draw(split);
+  const auto px = draw(split_cells());
   expect_colour(px, 8, 8, toned(1, 0, 0), "strip");
   expect_colour(px, 1, 8, toned(1, 0, 0), "left");
   expect_colour(px, 14, 8, toned(0, 0, 1), "right");
-  TerrainScene equal;
-  equal.weights.fill({128, 127});
-  const double red = 128.0 / 255.0, blue = 127.0 / 255.0;
-  const auto mixed = toned(red / (red + blue), 0, blue / (red + blue));
-  expect_colour(draw(equal), 8, 8, mixed, "equal shares");
+  expect_colour(draw(equal_cells()), 8, 8, equal_mix(), "equal shares");
+}
+
+// With the strip switched off the smooth blend shows where the layers meet;
+// equal shares look as they do with it.
+TEST_F(TerrainDraw, StripSwitchedOff) {
   TerrainSwitch no_strip("EMBERLANE_TERRAIN_NO_STRIP");
-  expect_colour(draw(split), 8, 8, toned(1 - t, 0, t), "strip off");
-  expect_colour(draw(equal), 8, 8, mixed, "equal shares, strip off");
+  // Pixel 8 lies at cell x 2.125: the blend point's fraction 0.625 gives blue
+  // the smooth share 0.68359375.
+  const double t = 0.68359375;
+  expect_colour(draw(split_cells()), 8, 8, toned(1 - t, 0, t), "strip off");
+  expect_colour(draw(equal_cells()), 8, 8, equal_mix(), "equal shares, strip off");
 }
 
 // A fragment inside a block with overlay records takes the fan's colour;
 // outside it the cell layers show. An edge record near the camera shows its
-// flat colour; with the strip switched off its layer's second stage.
+// flat colour.
 TEST_F(TerrainDraw, OverlayBlockTakesTheFanColour) {
   TerrainScene s;
   s.weights.fill({255, 0});
@@ -411,7 +430,16 @@ TEST_F(TerrainDraw, OverlayBlockTakesTheFanColour) {
   expect_colour(px, 2, 9, toned(1, 0, 0), "below the block");
   s.edge = true;
   expect_colour(draw(s), 2, 2, toned(1, 1, 1), "edge record: flat colour");
+}
+
+// With the strip switched off an edge record shows its layer's second stage
+// instead of the flat colour.
+TEST_F(TerrainDraw, OverlayEdgeWithTheStripSwitchedOff) {
   TerrainSwitch no_strip("EMBERLANE_TERRAIN_NO_STRIP");
+  TerrainScene s;
+  s.weights.fill({255, 0});
+  s.block0_records = 1;
+  s.edge = true;
   expect_colour(draw(s), 2, 2, toned(1, 1, 0), "edge record, strip off");
 }
 
