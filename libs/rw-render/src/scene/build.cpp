@@ -125,6 +125,7 @@ rw_core::Result<Scene> build_scene(const rw_game::world::World& world, const Sce
   for (const auto& [id, figure] : world.figures)
     if (figure.owner != rw_game::figure::kOwnerNone) placements.push_back({id, figure.cell.x, figure.cell.y});
   stats.entities = placements.size();
+  scene.nodes.reserve(1 + 2 * placements.size());
 
   RW_TRY(add_terrain(scene, stats, world, options));
 
