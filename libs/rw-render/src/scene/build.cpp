@@ -119,7 +119,7 @@ rw_core::Result<Scene> build_scene(const rw_game::world::World& world, const Sce
 
   Scene scene = Scene::empty();
   SceneStats stats;
-  std::set<std::string> reasons;
+  std::set<std::string> reason_set;
 
   std::vector<Placement> placements;
   for (const auto& [id, figure] : world.figures)
@@ -162,13 +162,13 @@ rw_core::Result<Scene> build_scene(const rw_game::world::World& world, const Sce
         ++stats.skinned_figures;
       } else {
         ++stats.unskinned_figures;
-        reasons.insert(figure.reason ? *figure.reason : std::string(reasons::kNoAssets));
+        reason_set.insert(figure.reason ? *figure.reason : std::string(reasons::kNoAssets));
       }
     }
   }
 
   count_scene_lists(stats, scene);
-  stats.unskinned_reasons.assign(reasons.begin(), reasons.end());
+  stats.unskinned_reasons.assign(reason_set.begin(), reason_set.end());
 
   if (options.camera) {
     RW_TRY(camera::camera_of(*options.camera).validate());
