@@ -127,6 +127,21 @@ struct Scene {
   // A full copy: meshes shared, textures sharing their pixels, all else copied.
   Scene clone() const { return Scene(*this); }
 
+  // A growth record for a receiver that holds this scene's first `mesh_mark`
+  // meshes and `texture_mark` textures: the meshes and textures from the
+  // marks on (handles and pixels shared; empty past the counts), complete
+  // copies of everything else, and the marks as its growth base.
+  Scene growth_since(std::size_t mesh_mark, std::size_t texture_mark) const;
+  // Joins a growth whose base matches this scene's mesh and texture counts:
+  // the growth's mesh and texture tails are appended to this scene's own and
+  // its other fields replace this scene's. False, with this scene unchanged,
+  // for a growth that does not fit or is a whole scene; the growth is
+  // consumed either way.
+  bool join_growth(Scene growth);
+  // Drops the CPU pixels of the first `count` textures and gives the bytes
+  // released (saturating).
+  std::uint64_t release_texture_pixels_upto(std::size_t count);
+
  private:
   Scene(const Scene&) = default;
   Scene& operator=(const Scene&) = default;
