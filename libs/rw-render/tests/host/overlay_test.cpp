@@ -9,6 +9,7 @@
 #include "rw/render/host/font.hpp"
 #include "rw/render/host/layers.hpp"
 #include "rw/render/host/overlay.hpp"
+#include "host/font_support.hpp"
 
 namespace {
 
@@ -225,19 +226,7 @@ TEST(Overlay, CountedAndDirectLinesAgree) {
   });
 }
 
-// A font of 4-texel cells whose 'A' is a 2 × 2 white block over a 3-wide bar.
-rw_render::font::FontAtlas block_font() {
-  std::vector<std::uint8_t> px(64 * 64 * 4, 0);
-  const auto set = [&](std::uint32_t x, std::uint32_t y, std::uint8_t a) {
-    const std::uint32_t k = 'A' - 32, sx = (k % 16) * 4 + x, sy = (k / 16) * 4 + y;
-    for (int b = 0; b < 3; ++b) px[(sy * 64 + sx) * 4 + b] = 255;
-    px[(sy * 64 + sx) * 4 + 3] = a;
-  };
-  for (std::uint32_t x = 0; x < 3; ++x) set(x, 3, 255);
-  for (std::uint32_t y = 0; y < 2; ++y)
-    for (std::uint32_t x = 0; x < 2; ++x) set(x, y, 255);
-  return rw_render::font::FontAtlas::from_rgba("block", 64, 64, px).value();
-}
+using rw_render::testing::block_font;
 
 TEST(Overlay, FaceTextHasAHalfStrengthShadow) {
   on_thread([] {
