@@ -25,32 +25,34 @@ inline std::uint32_t div255(std::uint32_t x) { return std::min<std::uint32_t>((x
 std::int32_t Rect::end_x() const { return clamped_end(x, w); }
 std::int32_t Rect::end_y() const { return clamped_end(y, h); }
 
-bool blend_straight_px(std::uint8_t* p, std::uint32_t s) {
+namespace {
+
+// The shared ends of both blends: alpha 0 writes nothing, 255 replaces.
+template <typename Mix>
+bool blend_px(std::uint8_t* p, std::uint32_t s, Mix mix) {
   const std::uint32_t a = s >> 24;
   if (a == 0) return false;
-  if (a == 255) {
+  if (a == 255)
     std::memcpy(p, &s, 4);
-    return true;
-  }
-  const std::uint32_t i = 255 - a;
-  for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(div255(p[c] * i + ((s >> (8 * c)) & 0xFF) * a));
-  p[3] = static_cast<std::uint8_t>(div255(p[3] * i + 255 * a));
+  else
+    mix(p, s, a, 255 - a);
   return true;
 }
 
+}  // namespace
+
+bool blend_straight_px(std::uint8_t* p, std::uint32_t s) {
+  return blend_px(p, s, [](std::uint8_t* d, std::uint32_t c, std::uint32_t a, std::uint32_t i) {
+    for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>(div255(d[k] * i + ((c >> (8 * k)) & 0xFF) * a));
+    d[3] = static_cast<std::uint8_t>(div255(d[3] * i + 255 * a));
+  });
+}
+
 bool blend_premultiplied_px(std::uint8_t* p, std::uint32_t s) {
-  const std::uint32_t a = s >> 24;
-  if (a == 0) return false;
-  if (a == 255) {
-    std::memcpy(p, &s, 4);
-    return true;
-  }
-  const std::uint32_t i = 255 - a;
-  for (int c = 0; c < 4; ++c) {
-    const std::uint32_t sc = (s >> (8 * c)) & 0xFF;
-    p[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sc + (p[c] * i + 127) / 255, 255));
-  }
-  return true;
+  return blend_px(p, s, [](std::uint8_t* d, std::uint32_t c, std::uint32_t, std::uint32_t i) {
+    for (int k = 0; k < 4; ++k)
+      d[k] = static_cast<std::uint8_t>(std::min<std::uint32_t>(((c >> (8 * k)) & 0xFF) + (d[k] * i + 127) / 255, 255));
+  });
 }
 
 rw_core::Result<Surface> Surface::make(std::uint32_t width, std::uint32_t height) {

@@ -122,6 +122,19 @@ Rect box_rect(const Box& b) {
               b.y1 >= b.y0 ? b.y1 - b.y0 : 0};
 }
 
+// A pass that keeps the target's content (the rendered scene) and draws
+// over it.
+rw_gpu::RenderPassEncoder begin_over_pass(rw_gpu::CommandEncoder& encoder, const rw_gpu::TextureView& target,
+                                          const char* label, const rw_gpu::RenderPipeline& pipeline) {
+  rw_gpu::RenderPassColorAttachment colour;
+  colour.view = target;
+  colour.load_op = rw_gpu::LoadOp::Load;
+  colour.store_op = rw_gpu::StoreOp::Store;
+  auto pass = encoder.begin_render_pass({label, {colour}, std::nullopt, std::nullopt});
+  pass.set_pipeline(pipeline);
+  return pass;
+}
+
 bool slot_fits(const std::optional<Uploaded>& slot, std::uint32_t w, std::uint32_t h) {
   return slot && slot->width == w && slot->height == h;
 }
@@ -391,12 +404,7 @@ rw_core::Status UiPresenter::present_layers_over(const HudLayer* hud, const Mark
   }
 
   auto encoder = device.create_command_encoder("rw-render ui layers encoder");
-  rw_gpu::RenderPassColorAttachment colour;
-  colour.view = target;
-  colour.load_op = rw_gpu::LoadOp::Load;
-  colour.store_op = rw_gpu::StoreOp::Store;
-  auto pass = encoder.begin_render_pass({"rw-render ui layers pass", {colour}, std::nullopt, std::nullopt});
-  pass.set_pipeline(over_pipeline);
+  auto pass = begin_over_pass(encoder, target, "rw-render ui layers pass", over_pipeline);
   const auto draw_one = [&](const rw_gpu::BindGroup& group, const char* what) {
     pass.set_viewport(0.0f, 0.0f, static_cast<float>(tw), static_cast<float>(th), 0.0f, 1.0f);
     pass.set_bind_group(0, group);
@@ -434,12 +442,7 @@ rw_core::Status UiPresenter::present_top_over(const MarksLayer& layer, const rw_
   layer_span_note(5, ms_since(t0, Clock::now()));
   if (!top_slot) return rw_core::ok();
   auto encoder = device.create_command_encoder("rw-render ui top layer encoder");
-  rw_gpu::RenderPassColorAttachment colour;
-  colour.view = target;
-  colour.load_op = rw_gpu::LoadOp::Load;
-  colour.store_op = rw_gpu::StoreOp::Store;
-  auto pass = encoder.begin_render_pass({"rw-render ui top layer pass", {colour}, std::nullopt, std::nullopt});
-  pass.set_pipeline(over_pipeline);
+  auto pass = begin_over_pass(encoder, target, "rw-render ui top layer pass", over_pipeline);
   if (slot_fits(top_slot, tw, th)) {
     pass.set_viewport(0.0f, 0.0f, static_cast<float>(tw), static_cast<float>(th), 0.0f, 1.0f);
     pass.set_bind_group(0, top_slot->bind_group);
