@@ -44,6 +44,53 @@ inline void source_over(std::uint8_t* p, std::uint32_t rgb, std::uint32_t s) {
   p[3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, s + mul8(p[3], i)));
 }
 
+// Tables of k blends of one colour at one opacity, per channel, built up to
+// the largest k asked for (at most kMaxPower; beyond it single blends follow
+// until the pixel stops changing).
+class BlendPowers {
+ public:
+  static constexpr std::size_t kMaxPower = 64;
+  using Table = std::array<std::array<std::uint8_t, 256>, 4>;
+
+  BlendPowers(std::uint32_t rgb, std::uint32_t s) {
+    Table one;
+    for (int c = 0; c < 4; ++c)
+      for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t src = c < 3 ? mul8((rgb >> (8 * c)) & 0xFF, s) : s;
+        one[c][v] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, src + mul8(v, 255 - s)));
+      }
+    powers_.push_back(one);
+  }
+
+  void apply(std::uint8_t* p, std::size_t k) {
+    const Table& t = power(std::min(k, kMaxPower));
+    for (int c = 0; c < 4; ++c) p[c] = t[c][p[c]];
+    const Table& one = powers_.front();
+    for (std::size_t n = kMaxPower; n < k; ++n) {
+      bool changed = false;
+      for (int c = 0; c < 4; ++c) {
+        changed |= one[c][p[c]] != p[c];
+        p[c] = one[c][p[c]];
+      }
+      if (!changed) break;
+    }
+  }
+
+ private:
+  const Table& power(std::size_t k) {
+    while (powers_.size() < k) {
+      const Table& last = powers_.back();
+      Table next;
+      for (int c = 0; c < 4; ++c)
+        for (std::size_t v = 0; v < 256; ++v) next[c][v] = powers_.front()[c][last[c][v]];
+      powers_.push_back(next);
+    }
+    return powers_[k - 1];
+  }
+
+  std::vector<Table> powers_;
+};
+
 std::int64_t sat_i32(std::int64_t v) { return std::clamp(v, kI32Min, kI32Max); }
 
 // Nearest integer, halves away from zero, saturating; NaN gives 0.
@@ -309,27 +356,30 @@ void Overlay::line(std::uint32_t rgb, std::uint8_t alpha, float x0, float y0, fl
   }
   // A difference buffer: +1 at each stamp row's first column, −1 one past
   // its last; a running sum then gives how many stamps cover each pixel.
+  // Each row is scanned only between its first and last marked counter.
   auto& c = counts();
   if (c.size() < (cols + 1) * rows) c.resize((cols + 1) * rows, 0);
+  std::vector<std::pair<std::size_t, std::size_t>> span(rows, {cols + 1, 0});
   for_each_row([&](const StampRow& r) {
-    const std::size_t base = std::size_t(r.y - by0) * (cols + 1);
-    c[base + (r.x0 - bx0)] = static_cast<std::uint16_t>(c[base + (r.x0 - bx0)] + 1);
-    c[base + (r.x1 - bx0) + 1] = static_cast<std::uint16_t>(c[base + (r.x1 - bx0) + 1] - 1);
+    const std::size_t j = r.y - by0, base = j * (cols + 1);
+    const std::size_t a = r.x0 - bx0, b = std::size_t(r.x1 - bx0) + 1;
+    c[base + a] = static_cast<std::uint16_t>(c[base + a] + 1);
+    c[base + b] = static_cast<std::uint16_t>(c[base + b] - 1);
+    span[j] = {std::min(span[j].first, a), std::max(span[j].second, b)};
   });
+  // A pixel covered k times takes k blends of one colour; each channel's
+  // blend depends on that channel alone, so k blends are one lookup in the
+  // k-th power of the one-blend table (a fixed point stays put, which is the
+  // early stop of blending one at a time).
+  BlendPowers powers(rgb, alpha);
   for (std::size_t j = 0; j < rows; ++j) {
     std::uint16_t k = 0;
     const std::size_t base = j * (cols + 1);
-    for (std::size_t i = 0; i <= cols; ++i) {
+    for (std::size_t i = span[j].first; i <= span[j].second && i <= cols; ++i) {
       k = static_cast<std::uint16_t>(k + c[base + i]);
       c[base + i] = 0;
       if (i == cols || k == 0) continue;
-      std::uint8_t* p = &pixels_[((by0 + j) * width_ + bx0 + i) * 4];
-      for (std::uint16_t n_blend = 0; n_blend < k; ++n_blend) {
-        std::uint8_t before[4];
-        std::memcpy(before, p, 4);
-        source_over(p, rgb, alpha);
-        if (std::memcmp(before, p, 4) == 0) break;
-      }
+      powers.apply(&pixels_[((by0 + j) * width_ + bx0 + i) * 4], k);
     }
   }
 }

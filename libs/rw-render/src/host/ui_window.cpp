@@ -238,9 +238,12 @@ void UiPresenter::write_rect(const rw_gpu::Texture& slot, const Frame& picture, 
   if (x1 <= x0 || y1 <= y0) return;
   const std::size_t offset = (static_cast<std::size_t>(y0) * picture.width + static_cast<std::size_t>(x0)) * 4;
   if (offset >= picture.pixels.size()) return;
-  write_texels(slot, std::span<const std::uint8_t>(picture.pixels).subspan(offset), picture.width, picture.height,
-               static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
-               static_cast<std::uint32_t>(y1 - y0));
+  // Only the bytes the rectangle's rows reach are handed over.
+  const std::size_t w = static_cast<std::size_t>(x1 - x0), h = static_cast<std::size_t>(y1 - y0);
+  const std::size_t reach = std::min(((h - 1) * picture.width + w) * 4, picture.pixels.size() - offset);
+  write_texels(slot, std::span<const std::uint8_t>(picture.pixels).subspan(offset, reach), picture.width,
+               picture.height, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+               static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
 }
 
 rw_core::Status UiPresenter::upload(const Frame& picture) {

@@ -204,7 +204,7 @@ TEST(Overlay, CountedAndDirectLinesAgree) {
       std::uint8_t a;
     };
     const std::vector<L> lines{{10, 10, 180, 90, 6, 128}, {5, 100, 5, 5, 13, 40}, {-30, 50, 250, 52, 3, 250},
-                               {100, 100, 101, 101, 30, 7}};
+                               {100, 100, 101, 101, 30, 7}, {40, 60, 160, 60, 150, 3}};
     for (const L& l : lines) {
       set_counted_lines(true);
       Overlay a(200, 120);
