@@ -15,17 +15,8 @@
 #include "rw/render/effects/trails.hpp"
 #include "rw/render/scene/math.hpp"
 
-namespace rw_render::camera {
-struct View;
-struct HeightGrid;
-}  // namespace rw_render::camera
-namespace rw_render::font {
-struct FontAtlas;
-}
-
+// trails.hpp declares View, HeightGrid, FontAtlas and Overlay.
 namespace rw_render::marks {
-
-class Overlay;
 
 enum class Side : std::uint8_t {
   Own = 0,
