@@ -90,21 +90,10 @@ constexpr json::Field<Entry> kEntryFields[] = {
     {"date", true, util::store<json::read_u64, &Entry::date>},
 };
 
-rw_core::Result<std::map<std::string, Entry>> read_entries(const json::Input& in) {
-  if (in.node.type != json::Node::Type::Object) return in.invalid_type("a map");
-  std::map<std::string, Entry> out;
-  for (std::size_t m = 0; m < in.node.items.size(); ++m) {
-    auto e = util::read_rec<Entry, kEntryShape, kEntryFields>(json::Input{in.text, in.node.items[m]});
-    if (!e) return std::move(e).error();
-    out[in.node.keys[m]] = std::move(*e);
-  }
-  return out;
-}
-
 constexpr json::RecordShape kManifestShape{"Manifest"};
 constexpr json::Field<Manifest> kManifestFields[] = {
     {"version", true, util::store<util::read_u32, &Manifest::version>},
-    {"entries", true, util::store<read_entries, &Manifest::entries>},
+    {"entries", true, util::store<util::read_map<Entry, kEntryShape, kEntryFields>, &Manifest::entries>},
 };
 
 // Records a decision not to rig the head: its stale rig goes, the reason is

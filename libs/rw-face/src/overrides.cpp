@@ -44,19 +44,6 @@ constexpr json::Field<EyeballEdit> kEyeballEditFields[] = {
     {"scale", false, store_opt<json::read_f32, &EyeballEdit::scale>},
 };
 
-// An object of key to record; a key given twice keeps the later record.
-template <class Rec, const json::RecordShape& Shape, const auto& Fields>
-rw_core::Result<std::map<std::string, Rec>> read_map(const json::Input& in) {
-  if (in.node.type != json::Node::Type::Object) return in.invalid_type("a map");
-  std::map<std::string, Rec> out;
-  for (std::size_t m = 0; m < in.node.items.size(); ++m) {
-    auto r = util::read_rec<Rec, Shape, Fields>(json::Input{in.text, in.node.items[m]});
-    if (!r) return std::move(r).error();
-    out[in.node.keys[m]] = std::move(*r);
-  }
-  return out;
-}
-
 template <auto Reader, auto Member>
 rw_core::Status store(const json::Input& in, Override& out) {
   return util::store<Reader, Member>(in, out);
@@ -69,9 +56,9 @@ constexpr json::Field<Override> kOverrideFields[] = {
     {"reason", false, store_opt<json::read_string, &Override::reason>},
     {"mouth_overlay", false, store_opt<json::read_bool, &Override::mouth_overlay>},
     {"landmarks", false,
-     store<read_map<LandmarkEdit, kLandmarkEditShape, kLandmarkEditFields>, &Override::landmarks>},
+     store<util::read_map<LandmarkEdit, kLandmarkEditShape, kLandmarkEditFields>, &Override::landmarks>},
     {"tuning", false, store<util::read_rec<TuningEdit, kTuningEditShape, kTuningEditFields>, &Override::tuning>},
-    {"eyeballs", false, store<read_map<EyeballEdit, kEyeballEditShape, kEyeballEditFields>, &Override::eyeballs>},
+    {"eyeballs", false, store<util::read_map<EyeballEdit, kEyeballEditShape, kEyeballEditFields>, &Override::eyeballs>},
 };
 
 rw_core::Result<Override> read_override(const json::Input& in) {
@@ -84,34 +71,6 @@ rw_core::Result<Override> read_override(const json::Input& in) {
 template <class T>
 void lay_over(std::optional<T>& base, const std::optional<T>& user) {
   if (user) base = user;
-}
-
-void write_opt_f32(util::CompactWriter& w, std::string_view key, const std::optional<float>& v) {
-  w.key(key);
-  if (v) {
-    w.f32(*v);
-  } else {
-    w.null();
-  }
-}
-
-void write_opt_bool(util::CompactWriter& w, std::string_view key, const std::optional<bool>& v) {
-  w.key(key);
-  if (v) {
-    w.boolean(*v);
-  } else {
-    w.null();
-  }
-}
-
-template <std::size_t N>
-void write_opt_floats(util::CompactWriter& w, std::string_view key, const std::optional<std::array<float, N>>& v) {
-  w.key(key);
-  if (v) {
-    util::write_floats(w, *v);
-  } else {
-    w.null();
-  }
 }
 
 bool in_range(const std::optional<float>& v, float lo, float hi) {
@@ -138,43 +97,38 @@ rw_core::Result<Override> Override::from_json(std::string_view text) {
 std::string Override::to_compact_json() const {
   util::CompactWriter w;
   w.begin_object();
-  write_opt_bool(w, "reject", reject);
-  write_opt_bool(w, "include", include);
-  w.key("reason");
-  if (reason) {
-    w.string(*reason);
-  } else {
-    w.null();
-  }
-  write_opt_bool(w, "mouth_overlay", mouth_overlay);
+  util::write_opt(w, "reject", reject);
+  util::write_opt(w, "include", include);
+  util::write_opt(w, "reason", reason);
+  util::write_opt(w, "mouth_overlay", mouth_overlay);
   w.key("landmarks");
   w.begin_object();
   for (const auto& [name, e] : landmarks) {
     w.key(name);
     w.begin_object();
-    write_opt_floats(w, "pos", e.pos);
-    write_opt_floats(w, "uv", e.uv);
-    write_opt_f32(w, "confidence", e.confidence);
+    util::write_opt(w, "pos", e.pos);
+    util::write_opt(w, "uv", e.uv);
+    util::write_opt(w, "confidence", e.confidence);
     w.end_object();
   }
   w.end_object();
   w.key("tuning");
   w.begin_object();
-  write_opt_f32(w, "jaw_degrees", tuning.jaw_degrees);
-  write_opt_f32(w, "wide", tuning.wide);
-  write_opt_f32(w, "round", tuning.round);
-  write_opt_f32(w, "close", tuning.close);
-  write_opt_f32(w, "tuck", tuning.tuck);
-  write_opt_f32(w, "brow", tuning.brow);
+  util::write_opt(w, "jaw_degrees", tuning.jaw_degrees);
+  util::write_opt(w, "wide", tuning.wide);
+  util::write_opt(w, "round", tuning.round);
+  util::write_opt(w, "close", tuning.close);
+  util::write_opt(w, "tuck", tuning.tuck);
+  util::write_opt(w, "brow", tuning.brow);
   w.end_object();
   w.key("eyeballs");
   w.begin_object();
   for (const auto& [side, e] : eyeballs) {
     w.key(side);
     w.begin_object();
-    write_opt_f32(w, "back", e.back);
-    write_opt_f32(w, "medial", e.medial);
-    write_opt_f32(w, "scale", e.scale);
+    util::write_opt(w, "back", e.back);
+    util::write_opt(w, "medial", e.medial);
+    util::write_opt(w, "scale", e.scale);
     w.end_object();
   }
   w.end_object();

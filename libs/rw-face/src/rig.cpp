@@ -84,12 +84,7 @@ void write_landmark(json::PrettyWriter& w, const Landmark& l) {
   w.begin_object();
   w.key("pos");
   util::write_floats(w, l.pos);
-  w.key("uv");
-  if (l.uv) {
-    util::write_floats(w, *l.uv);
-  } else {
-    w.null();
-  }
+  util::write_opt(w, "uv", l.uv);
   w.key("confidence");
   w.f32(l.confidence);
   w.end_object();
@@ -162,12 +157,7 @@ rw_core::Result<std::string> FaceRig::to_json() const {
   w.u64(source_hash);
   w.key("face_submesh");
   w.u64(face_submesh);
-  w.key("face_texture");
-  if (face_texture) {
-    w.string(*face_texture);
-  } else {
-    w.null();
-  }
+  util::write_opt(w, "face_texture", face_texture);
   w.key("frame");
   w.begin_object();
   w.key("right");

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,12 +75,53 @@ rw_core::Result<Rec> read_rec(const json::Input& in) {
   return r;
 }
 
+// An object of key to record; a key given twice keeps the later record.
+template <class Rec, const json::RecordShape& Shape, const auto& Fields>
+rw_core::Result<std::map<std::string, Rec>> read_map(const json::Input& in) {
+  if (in.node.type != json::Node::Type::Object) return in.invalid_type("a map");
+  std::map<std::string, Rec> out;
+  for (std::size_t m = 0; m < in.node.items.size(); ++m) {
+    auto r = read_rec<Rec, Shape, Fields>(json::Input{in.text, in.node.items[m]});
+    if (!r) return std::move(r).error();
+    out[in.node.keys[m]] = std::move(*r);
+  }
+  return out;
+}
+
 // Writers of both JSON forms share these value calls.
 template <class W, std::size_t N>
 void write_floats(W& w, const std::array<float, N>& v) {
   w.begin_array();
   for (float f : v) w.f32(f);
   w.end_array();
+}
+
+template <class W>
+void write_value(W& w, float v) {
+  w.f32(v);
+}
+template <class W>
+void write_value(W& w, bool v) {
+  w.boolean(v);
+}
+template <class W>
+void write_value(W& w, const std::string& v) {
+  w.string(v);
+}
+template <class W, std::size_t N>
+void write_value(W& w, const std::array<float, N>& v) {
+  write_floats(w, v);
+}
+
+// The key and the value, or null when it is absent.
+template <class W, class T>
+void write_opt(W& w, std::string_view key, const std::optional<T>& v) {
+  w.key(key);
+  if (v) {
+    write_value(w, *v);
+  } else {
+    w.null();
+  }
 }
 
 // JSON without any white space; same calls as rw-core's pretty writer.
