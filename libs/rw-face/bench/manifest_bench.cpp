@@ -3,11 +3,11 @@
 // ratio is what the strict reading (exact integers, duplicate and missing
 // field checks) costs.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unistd.h>
 
 #include "rw/face/convert.hpp"
 
@@ -26,8 +26,8 @@ Manifest big_manifest() {
       m.entries["rig:head" + std::to_string(i)] =
           Entry{"skinning/b20/head" + std::to_string(i) + ".msb", h, "facerig/6.2", "", "helmet", 1700000000u + i};
     } else {
-      m.entries["lip:npc/" + stem] = Entry{"sound/speech/" + stem + ".mp3", h, "lipsync/3",
-                                           "lipsync/npc/" + stem + ".lip", "", 1700000000u + i};
+      m.entries["lip:npc/" + stem] =
+          Entry{"sound/speech/" + stem + ".mp3", h, "lipsync/3", "lipsync/npc/" + stem + ".lip", "", 1700000000u + i};
     }
   }
   return m;

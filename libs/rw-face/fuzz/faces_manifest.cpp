@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Manifest m = Manifest::from_bytes(std::span<const std::uint8_t>(data, size));
   if (m.version != 1) __builtin_trap();
   const std::string text = m.to_json();
-  const Manifest back =
-      Manifest::from_bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  const Manifest back = Manifest::from_bytes(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!(back == m)) __builtin_trap();
   return 0;
 }

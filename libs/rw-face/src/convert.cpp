@@ -112,9 +112,12 @@ void skip_head(const std::string& head, const std::string& reason, Entry entry, 
 
 std::string refusal_reason(const NoRig& refusal) {
   switch (refusal.kind) {
-    case NoRig::Kind::NoHead: return "no head bone";
-    case NoRig::Kind::TooFewVertices: return "too few head vertices";
-    case NoRig::Kind::NoFace: break;
+    case NoRig::Kind::NoHead:
+      return "no head bone";
+    case NoRig::Kind::TooFewVertices:
+      return "too few head vertices";
+    case NoRig::Kind::NoFace:
+      break;
   }
   return "no face found";
 }
@@ -278,6 +281,13 @@ bool Manifest::is_current_with(std::string_view key, std::uint64_t source_hash, 
 bool convert_rig_in(const RigInput& input, const fs::path& faces, const PathTest& present, const PathTest& trusted,
                     bool dry, Manifest& manifest, Report& report) {
   const std::string& head = input.head;
+  // The head name becomes a file name inside the faces folder; a name that
+  // would reach another folder is refused.
+  if (head.empty() || head == "." || head == ".." ||
+      head.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
+    report.errors.push_back(head + ": not a head name");
+    return false;
+  }
   const std::string tool = rig_tool();
   const std::string key = "rig:" + head;
   const std::string relative = "rigs/" + head + ".facerig";
@@ -347,7 +357,8 @@ bool convert_rig_in(const RigInput& input, const fs::path& faces, const PathTest
   const fs::path out = faces / relative;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
   if (auto failed = write_output(out, bytes)) {
-    report.errors.push_back(head + ": " + Error(ErrorKind::Io, rw_core::cat("write ", out.string(), ": ", *failed)).display());
+    report.errors.push_back(head + ": " +
+                            Error(ErrorKind::Io, rw_core::cat("write ", out.string(), ": ", *failed)).display());
     return false;
   }
   ++report.written;

@@ -55,9 +55,12 @@ std::optional<float> FrontView::box_lum(std::int64_t x, std::int64_t y, std::int
 
 std::string NoRig::debug_text() const {
   switch (kind) {
-    case Kind::NoHead: return "NoHead";
-    case Kind::TooFewVertices: return rw_core::cat("TooFewVertices(", count, ")");
-    case Kind::NoFace: break;
+    case Kind::NoHead:
+      return "NoHead";
+    case Kind::TooFewVertices:
+      return rw_core::cat("TooFewVertices(", count, ")");
+    case Kind::NoFace:
+      break;
   }
   return "NoFace";
 }
@@ -174,8 +177,8 @@ std::vector<std::optional<Vec3>> band_row_means(const MouthGrid& grid, Span ks, 
       continue;
     }
     const std::int64_t c0 = std::max<std::int64_t>(half - r, 0);
-    const auto cells = grid.band(static_cast<std::size_t>(row), static_cast<std::size_t>(c0),
-                                 static_cast<std::size_t>(c1));
+    const auto cells =
+        grid.band(static_cast<std::size_t>(row), static_cast<std::size_t>(c0), static_cast<std::size_t>(c1));
     out.push_back(mean_of(cells));
   }
   return out;

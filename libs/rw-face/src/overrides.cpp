@@ -215,7 +215,9 @@ namespace overrides {
 std::string_view built_in_text() { return kShippedBuiltIn; }
 
 rw_core::Result<std::map<std::string, Override>> load_built_in(std::string_view text) {
-  const auto fail = [](const Error& e) { return Error(ErrorKind::Parse, "built-in overrides: " + util::message_of(e)); };
+  const auto fail = [](const Error& e) {
+    return Error(ErrorKind::Parse, "built-in overrides: " + util::message_of(e));
+  };
   auto tree = json::parse(text);
   if (!tree) return fail(tree.error());
   const json::Input in{text, *tree};

@@ -135,8 +135,8 @@ rw_core::Result<FaceRig> FaceRig::from_json(std::string_view text) {
   auto r = json::read_record<FaceRig>(json::Input{text, *tree}, kRigShape, kRigFields, rig);
   if (!r) return rig_error(ErrorKind::Parse, r.error());
   if (rig.version != kFaceRigVersion) {
-    return Error(ErrorKind::Unsupported, rw_core::cat("facerig: version ", rig.version, ", this build reads ",
-                                                      kFaceRigVersion));
+    return Error(ErrorKind::Unsupported,
+                 rw_core::cat("facerig: version ", rig.version, ", this build reads ", kFaceRigVersion));
   }
   bool finite = std::isfinite(rig.head_width) && rig.head_width > 0;
   for (std::size_t i = 0; i < kLandmarkCount; ++i) {
@@ -184,9 +184,12 @@ rw_core::Result<std::string> FaceRig::to_json() const {
   }
   w.key("tuning");
   w.begin_object();
-  const std::pair<std::string_view, float> t[] = {{"jaw_degrees", tuning.jaw_degrees}, {"wide", tuning.wide},
-                                                  {"round", tuning.round}, {"close", tuning.close},
-                                                  {"tuck", tuning.tuck}, {"brow", tuning.brow}};
+  const std::pair<std::string_view, float> t[] = {{"jaw_degrees", tuning.jaw_degrees},
+                                                  {"wide", tuning.wide},
+                                                  {"round", tuning.round},
+                                                  {"close", tuning.close},
+                                                  {"tuck", tuning.tuck},
+                                                  {"brow", tuning.brow}};
   for (const auto& [k, v] : t) {
     w.key(k);
     w.f32(v);

@@ -305,7 +305,8 @@ TEST_F(RigRun, TrustedOutputsWithoutAnEntryAreCurrent) {
   EXPECT_TRUE(manifest.entries.empty());
   EXPECT_EQ(read_text(faces / "rigs" / "head_a.facerig"), "kept");
 
-  manifest.entries["rig:head_a"] = convert::Entry{"skinning/b20/head_a.msb", 1, "facerig/6.2", "rigs/head_a.facerig", "", 1};
+  manifest.entries["rig:head_a"] =
+      convert::Entry{"skinning/b20/head_a.msb", 1, "facerig/6.2", "rigs/head_a.facerig", "", 1};
   Report other_hash;
   EXPECT_TRUE(run(input(), other_hash, false, trusted));
   EXPECT_EQ(other_hash.written, 1u);
@@ -384,6 +385,16 @@ TEST_F(RigRun, FailuresAreErrorLinesAndRecordNothing) {
   ASSERT_EQ(write.errors.size(), 1u);
   EXPECT_EQ(write.errors[0].rfind("head_d: rw error [io]: write ", 0), 0u);
 
+  EXPECT_TRUE(manifest.entries.empty());
+}
+
+TEST_F(RigRun, HeadNamesThatLeaveTheFacesFolderAreRefused) {
+  for (const std::string& head : std::vector<std::string>{"../escape", "a\\b", "..", "", std::string("a\0b", 3)}) {
+    Report report;
+    EXPECT_FALSE(run(input(head), report)) << head;
+    EXPECT_EQ(report.errors, std::vector<std::string>{head + ": not a head name"});
+  }
+  EXPECT_FALSE(fs::exists(dir.path / "escape.facerig"));
   EXPECT_TRUE(manifest.entries.empty());
 }
 
@@ -467,7 +478,8 @@ struct LipRun : ::testing::Test {
   // Clips numbered by their first sample.
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> clips(int n) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> out;
-    for (int i = 0; i < n; ++i) out.emplace_back("sound/speech/clip" + std::to_string(i) + ".wav", wav({std::int16_t(i), 5}));
+    for (int i = 0; i < n; ++i)
+      out.emplace_back("sound/speech/clip" + std::to_string(i) + ".wav", wav({std::int16_t(i), 5}));
     return out;
   }
 
@@ -486,8 +498,8 @@ struct LipRun : ::testing::Test {
 };
 
 TEST_F(LipRun, WritesTracksAndEntries) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> in = {
-      {"Sound\\Speech\\Male\\Hello.WAV", wav({7, 1})}, {"sound/speech/abc.opus", wav({8})}};
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> in = {{"Sound\\Speech\\Male\\Hello.WAV", wav({7, 1})},
+                                                                       {"sound/speech/abc.opus", wav({8})}};
   const auto hello_hash = rw_core::fnv1a64(in[0].second);
   const Report report = run(in, 4, false, read_wav, {{"hello", "Hello there."}});
   EXPECT_TRUE(report.errors.empty());
@@ -570,8 +582,8 @@ TEST_F(LipRun, AWorkerThatFailsReportsItsClips) {
 TEST_F(LipRun, StandInEncoderRefusesSoNothingIsRecorded) {
   pending::replace_face_analysis({});
   const Report report = run(clips(1));
-  EXPECT_EQ(report.errors,
-            std::vector<std::string>{"sound/speech/clip0.wav: rw error [unsupported]: lip track encoding is not built yet"});
+  EXPECT_EQ(report.errors, std::vector<std::string>{
+                               "sound/speech/clip0.wav: rw error [unsupported]: lip track encoding is not built yet"});
   EXPECT_TRUE(manifest.entries.empty());
 }
 

@@ -74,8 +74,8 @@ TEST(Landmarks, PeaksSpreadAndSamples) {
   const Vec3 pos[] = {{1, 0, 0}, {-2, 0, 0}, {5, 0, 0}};
   const float w[] = {0.5f, 1.0f, 0.49f};
   EXPECT_EQ(landmarks::head_spread(pos, w, 0.5f), (std::vector<float>{0.5f, 2.5f}));
-  const auto measured =
-      landmarks::row_measures(Span{0, 5}, [](std::int64_t y) { return y % 2 ? std::optional<float>(y) : std::nullopt; });
+  const auto measured = landmarks::row_measures(
+      Span{0, 5}, [](std::int64_t y) { return y % 2 ? std::optional<float>(y) : std::nullopt; });
   EXPECT_EQ(measured, (std::vector<std::pair<std::int64_t, float>>{{1, 1}, {3, 3}, {5, 5}}));
   const std::vector<std::optional<Vec3>> samples = {Vec3{1, 1, 1}, std::nullopt, Vec3{2, 2, 2}, Vec3{3, 3, 3}};
   EXPECT_EQ(landmarks::present_in_range(samples, Span{1, 9}), (std::vector<Vec3>{{2, 2, 2}, {3, 3, 3}}));
@@ -83,15 +83,16 @@ TEST(Landmarks, PeaksSpreadAndSamples) {
 }
 
 TEST(Landmarks, MouthGridBands) {
-  landmarks::MouthGrid g{5, 2, {Vec3{1, 0, 0}, Vec3{0, 1, 0}, std::nullopt, Vec3{0, 0, 1}, Vec3{1, 1, 1}, Vec3{2, 2, 2}}};
+  landmarks::MouthGrid g{
+      5, 2, {Vec3{1, 0, 0}, Vec3{0, 1, 0}, std::nullopt, Vec3{0, 0, 1}, Vec3{1, 1, 1}, Vec3{2, 2, 2}}};
   EXPECT_FALSE(g.cell(1, 1));  // past the end of the list
   EXPECT_FALSE(g.cell(5, 0));
   EXPECT_EQ(g.band(0, 1, 9), (std::vector<Vec3>{{0, 1, 0}, {0, 0, 1}, {1, 1, 1}}));
   const auto means = landmarks::band_row_means(g, Span{-1, 2}, 1, 0, 1);
   ASSERT_EQ(means.size(), 4u);
-  EXPECT_FALSE(means[0]);                                  // row -1
-  EXPECT_EQ(means[1], (Vec3{0, 0.5f, 0.5f}));              // columns 1 to 3 of row 0
-  EXPECT_EQ(means[2], std::nullopt);                       // row 1 holds column 0 only
+  EXPECT_FALSE(means[0]);                      // row -1
+  EXPECT_EQ(means[1], (Vec3{0, 0.5f, 0.5f}));  // columns 1 to 3 of row 0
+  EXPECT_EQ(means[2], std::nullopt);           // row 1 holds column 0 only
   EXPECT_FALSE(means[3]);
   EXPECT_EQ(landmarks::band_row_means(g, Span{0, 0}, 1, 0, 5)[0], (Vec3{0.5f, 0.5f, 0.5f}));
 }
@@ -162,11 +163,21 @@ TEST(Lipsync, FrameClassification) {
   features::Frame muffled = voiced(-36, 500, 1500);
   muffled.low = 0.9f;
   const Case cases[] = {
-      {voiced(-60, 500, 1500), 1, 0},  {hiss, 1, 3},   {sh, 1, 4},
-      {soft_hiss, 1, 2},               {voiced(-43, 500, 1500), 1, 10}, {muffled, 1, 10},
-      {voiced(-20, 0, 1500), 1, 6},    {voiced(-20, 700, 1000), 1, 8}, {voiced(-20, 700, 1200), 1, 5},
-      {voiced(-20, 400, 1900), 1, 7},  {voiced(-20, 460, 1100), 1, 8}, {voiced(-20, 460, 1800), 1, 7},
-      {voiced(-20, 460, 1500), 1, 6},  {voiced(-20, 440, 1000), 1, 9}, {voiced(-20, 1400, 2200), 2, 5},
+      {voiced(-60, 500, 1500), 1, 0},
+      {hiss, 1, 3},
+      {sh, 1, 4},
+      {soft_hiss, 1, 2},
+      {voiced(-43, 500, 1500), 1, 10},
+      {muffled, 1, 10},
+      {voiced(-20, 0, 1500), 1, 6},
+      {voiced(-20, 700, 1000), 1, 8},
+      {voiced(-20, 700, 1200), 1, 5},
+      {voiced(-20, 400, 1900), 1, 7},
+      {voiced(-20, 460, 1100), 1, 8},
+      {voiced(-20, 460, 1800), 1, 7},
+      {voiced(-20, 460, 1500), 1, 6},
+      {voiced(-20, 440, 1000), 1, 9},
+      {voiced(-20, 1400, 2200), 2, 5},
   };
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(lipsync::classify_frame(cases[k].frame, levels, cases[k].scale), cases[k].code) << k;
@@ -180,9 +191,11 @@ TEST(Lipsync, BlockMeansAndSegments) {
   EXPECT_EQ(lipsync::block_means(values, 2, 3, 2, 9), (std::vector<float>{0}));  // reaches beyond the list
 
   const float strength[] = {0.9f, 0.9f, 0.6f, 0.6f, 0.1f, 0.1f, 1, 1};
-  const std::tuple<std::uint32_t, std::uint32_t, std::uint8_t> timed[] = {
-      {0, 2, track::Class::MBP}, {2, 2, track::Class::AA}, {4, 1, track::Class::Rest}, {5, 1, track::Class::IY},
-      {6, 4, track::Class::OH}};
+  const std::tuple<std::uint32_t, std::uint32_t, std::uint8_t> timed[] = {{0, 2, track::Class::MBP},
+                                                                          {2, 2, track::Class::AA},
+                                                                          {4, 1, track::Class::Rest},
+                                                                          {5, 1, track::Class::IY},
+                                                                          {6, 4, track::Class::OH}};
   const auto s = lipsync::segments(timed, 4, strength, 8);
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(s[0], (track::Segment{0, 1, 2, track::Class::MBP, 1}));
@@ -228,7 +241,7 @@ TEST(Dsp, LowPassTapsSpectrumAndEnvelope) {
   EXPECT_EQ(dsp::bin_powers(re, im, 2), (std::vector<float>{2, 4}));
   EXPECT_EQ(dsp::lpc_envelope_point(5, 257, {}), 1.0f);
   const float a[] = {-0.5f};
-  EXPECT_FLOAT_EQ(dsp::lpc_envelope_point(0, 257, a), 4.0f);    // |1 - 0.5|^2 = 0.25
+  EXPECT_FLOAT_EQ(dsp::lpc_envelope_point(0, 257, a), 4.0f);  // |1 - 0.5|^2 = 0.25
   EXPECT_FLOAT_EQ(dsp::lpc_envelope_point(256, 257, a), 1.0f / 2.25f);
   const float cancel[] = {-1.0f};
   EXPECT_FLOAT_EQ(dsp::lpc_envelope_point(0, 2, cancel), 1e12f);
@@ -273,8 +286,11 @@ TEST(Align, InfosAndClosures) {
   // Frames beyond the count add 0: the earliest zero run wins over the later dip.
   EXPECT_EQ(align::closure_core(run, 9, 0, 20), (std::pair<std::size_t, std::size_t>{0, 7}));
 
-  const g2p::Token tokens[] = {{0, track::Class::MBP}, {g2p::kNoMarker, track::Class::MBP}, {1, track::Class::AA},
-                               {2, track::Class::MBP}, {3, track::Class::MBP}};
+  const g2p::Token tokens[] = {{0, track::Class::MBP},
+                               {g2p::kNoMarker, track::Class::MBP},
+                               {1, track::Class::AA},
+                               {2, track::Class::MBP},
+                               {3, track::Class::MBP}};
   const std::pair<std::size_t, std::size_t> spans[] = {{0, 20}, {0, 20}, {0, 20}, {4, 4}, {5, 6}};
   const auto closures = align::closure_spans(tokens, spans, run, 20);
   EXPECT_EQ(closures, (std::vector<std::pair<std::size_t, std::size_t>>{{9, 16}, {3, 6}}));

@@ -41,14 +41,14 @@ TEST(Override, EmptyObjectSetsNothingAndAppliesAsAReadBack) {
 }
 
 TEST(Override, ReadingRefusesUnknownKeysDuplicatesAndNullMaps) {
-  EXPECT_EQ(failure(R"({"rejected": true})").rfind(
-                "face override: unknown field `rejected`, expected one of `reject`, `include`, `reason`, "
-                "`mouth_overlay`, `landmarks`, `tuning`, `eyeballs` at line 1",
-                0),
+  EXPECT_EQ(failure(R"({"rejected": true})")
+                .rfind("face override: unknown field `rejected`, expected one of `reject`, `include`, `reason`, "
+                       "`mouth_overlay`, `landmarks`, `tuning`, `eyeballs` at line 1",
+                       0),
             0u);
   EXPECT_TRUE(parse(R"({"reject": true})").reject.value_or(false));
-  EXPECT_EQ(failure(R"({"eyeballs": {"left": {"size": 1}}})").rfind(
-                "face override: unknown field `size`, expected one of `back`, `medial`, `scale`", 0),
+  EXPECT_EQ(failure(R"({"eyeballs": {"left": {"size": 1}}})")
+                .rfind("face override: unknown field `size`, expected one of `back`, `medial`, `scale`", 0),
             0u);
   EXPECT_EQ(failure(R"({"reason": "a", "reason": "b"})").rfind("face override: duplicate field `reason`", 0), 0u);
   EXPECT_NE(failure(R"({"landmarks": null})"), "");
@@ -115,7 +115,8 @@ TEST(Override, ApplyFailuresLeaveTheRigUnchanged) {
   const Case cases[] = {
       {R"({"tuning": {"wide": 3}, "landmarks": {"nose": {"confidence": 1}}})", rw_core::ErrorKind::Schema,
        "face override: unknown landmark \"nose\""},
-      {R"({"eyeballs": {"left": {"scale": 2}}})", rw_core::ErrorKind::Schema, "face override: bad eyeball edit \"left\""},
+      {R"({"eyeballs": {"left": {"scale": 2}}})", rw_core::ErrorKind::Schema,
+       "face override: bad eyeball edit \"left\""},
       {R"({"eyeballs": {"middle": {}}})", rw_core::ErrorKind::Schema, "face override: bad eyeball edit \"middle\""},
       {R"({"eyeballs": {"right": {"medial": -0.6}}})", rw_core::ErrorKind::Schema,
        "face override: bad eyeball edit \"right\""},

@@ -90,10 +90,16 @@ TEST(FaceRig, RefusalsCarryTheirKindAndLine) {
        "facerig: non-finite landmark"},
       {"no confidence", [](json& j) { j["landmarks"]["chin"].erase("confidence"); }, rw_core::ErrorKind::Parse,
        "facerig: missing field `confidence`"},
-      {"pos of two", [](json& j) { j["landmarks"]["chin"]["pos"] = {1, 2}; }, rw_core::ErrorKind::Parse,
-       "facerig: invalid length 2"},
-      {"pos of four", [](json& j) { j["landmarks"]["chin"]["pos"] = {1, 2, 3, 4}; }, rw_core::ErrorKind::Parse,
-       "facerig: invalid length 4"},
+      {"pos of two",
+       [](json& j) {
+         j["landmarks"]["chin"]["pos"] = {1, 2};
+       },
+       rw_core::ErrorKind::Parse, "facerig: invalid length 2"},
+      {"pos of four",
+       [](json& j) {
+         j["landmarks"]["chin"]["pos"] = {1, 2, 3, 4};
+       },
+       rw_core::ErrorKind::Parse, "facerig: invalid length 4"},
       {"source hash as text", [](json& j) { j["source_hash"] = "1"; }, rw_core::ErrorKind::Parse,
        "facerig: invalid type"},
       {"no tuning", [](json& j) { j.erase("tuning"); }, rw_core::ErrorKind::Parse, "facerig: missing field `tuning`"},
@@ -165,13 +171,14 @@ TEST(FaceRig, WrittenFormIsPrettyOrderedAndReadsBackEqual) {
   rig->tuning.jaw_degrees = 0.1f;
   auto text = rig->to_json();
   ASSERT_TRUE(text);
-  EXPECT_EQ(text->rfind("{\n  \"version\": 1,\n  \"mesh\": \"pcm_head_a\",\n  \"source_hash\": 18446744073709551615,", 0),
-            0u);
+  EXPECT_EQ(
+      text->rfind("{\n  \"version\": 1,\n  \"mesh\": \"pcm_head_a\",\n  \"source_hash\": 18446744073709551615,", 0),
+      0u);
   EXPECT_NE(text->find("\"right\": [\n      1.0,\n      0.0,\n      0.0\n    ],"), std::string::npos) << *text;
   EXPECT_NE(text->find("\"jaw_degrees\": 0.1,"), std::string::npos);
   EXPECT_EQ(text->back(), '}');
-  const std::string keys[] = {"version", "mesh",      "source_hash", "face_submesh", "face_texture",  "frame",
-                              "head_width", "landmarks", "overlays", "tuning", "finder_version"};
+  const std::string keys[] = {"version",    "mesh",      "source_hash", "face_submesh", "face_texture",  "frame",
+                              "head_width", "landmarks", "overlays",    "tuning",       "finder_version"};
   std::size_t last = 0;
   for (const auto& k : keys) {
     const auto at = text->find("\n  \"" + k + "\"");

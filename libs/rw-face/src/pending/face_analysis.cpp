@@ -28,8 +28,8 @@ HeadMesh HeadMesh::extract(const rw_assets::MsbDocument& msb, const rw_assets::B
   return HeadMesh{};
 }
 
-std::variant<FaceRig, NoRig> landmarks::find_rig(std::string_view head, std::uint64_t source_hash,
-                                                 const HeadMesh& mesh, const rw_image::DecodedImage* texture) {
+std::variant<FaceRig, NoRig> landmarks::find_rig(std::string_view head, std::uint64_t source_hash, const HeadMesh& mesh,
+                                                 const rw_image::DecodedImage* texture) {
   if (auto f = answers().find_rig) return f(head, source_hash, mesh, texture);
   return NoRig{NoRig::Kind::NoFace, 0};
 }

@@ -148,7 +148,7 @@ class CompactWriter {
   void close(char c);
 
   std::string out_;
-  bool first_ = true;      // nothing written yet in the open container
+  bool first_ = true;  // nothing written yet in the open container
   bool after_key_ = false;
 };
 

@@ -45,8 +45,8 @@ struct Entry {
   std::string source;
   std::uint64_t source_hash = 0;
   std::string tool;
-  std::string output;  // relative to the faces folder; empty for a decision not to convert
-  std::string note;    // the reason when there is no output
+  std::string output;      // relative to the faces folder; empty for a decision not to convert
+  std::string note;        // the reason when there is no output
   std::uint64_t date = 0;  // seconds since 1970
 
   bool operator==(const Entry&) const = default;

@@ -98,8 +98,7 @@ std::vector<std::optional<Vec3>> window_sample(const FrontView& view, Span row_o
 // Facing: per k, the mean colour of the present pixels (base_column - w,
 // base_column, base_column + w) in row k * step + base_row.
 std::vector<std::optional<Vec3>> three_point_row_means(const FrontView& view, Span ks, std::int64_t step,
-                                                       std::int64_t base_row, std::int64_t base_column,
-                                                       std::int64_t w);
+                                                       std::int64_t base_row, std::int64_t base_column, std::int64_t w);
 // Painted mouth: per k, the mean of the grid's present cells in row
 // k * step + base_row, columns width / 2 - r (not below 0) to width / 2 + r.
 std::vector<std::optional<Vec3>> band_row_means(const MouthGrid& grid, Span ks, std::int64_t step,

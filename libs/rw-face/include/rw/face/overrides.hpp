@@ -43,10 +43,10 @@ struct EyeballEdit {
 };
 
 struct Override {
-  std::optional<bool> reject;         // true: never rig the head
-  std::optional<bool> include;        // true: rig it whatever the coverage checks say
-  std::optional<std::string> reason;  // shown with a rejection
-  std::optional<bool> mouth_overlay;  // false: the painted mouth is switched off
+  std::optional<bool> reject;                     // true: never rig the head
+  std::optional<bool> include;                    // true: rig it whatever the coverage checks say
+  std::optional<std::string> reason;              // shown with a rejection
+  std::optional<bool> mouth_overlay;              // false: the painted mouth is switched off
   std::map<std::string, LandmarkEdit> landmarks;  // by landmark name
   TuningEdit tuning;
   std::map<std::string, EyeballEdit> eyeballs;  // "left", "right"

@@ -27,9 +27,9 @@ struct FaceFrame {
 };
 
 struct Landmark {
-  Vec3 pos{};                // position in the head mesh's space
-  std::optional<Vec2> uv;    // texture coordinate on the face texture
-  float confidence = 0;      // 0 to 1 as the finder writes it; not checked on reading
+  Vec3 pos{};              // position in the head mesh's space
+  std::optional<Vec2> uv;  // texture coordinate on the face texture
+  float confidence = 0;    // 0 to 1 as the finder writes it; not checked on reading
 
   bool operator==(const Landmark&) const = default;
 };
@@ -37,8 +37,8 @@ struct Landmark {
 // The ten landmarks, in their written order.
 inline constexpr std::size_t kLandmarkCount = 10;
 inline constexpr std::array<std::string_view, kLandmarkCount> kLandmarkNames = {
-    "nose_tip", "chin", "mouth_centre", "mouth_left", "mouth_right",
-    "upper_lip", "lower_lip", "eye_left", "eye_right", "jaw_pivot"};
+    "nose_tip",  "chin",      "mouth_centre", "mouth_left", "mouth_right",
+    "upper_lip", "lower_lip", "eye_left",     "eye_right",  "jaw_pivot"};
 
 struct Landmarks {
   Landmark nose_tip;
@@ -67,7 +67,7 @@ struct Overlays {
   Vec2 mouth_uv_centre{};
   Vec2 mouth_uv_half_width{};  // centre to a mouth corner; zero turns the mouth overlay off
   Vec2 mouth_uv_down{};
-  Vec3 eye_left_uv{};          // u, v and a value of the finder's own
+  Vec3 eye_left_uv{};  // u, v and a value of the finder's own
   Vec3 eye_right_uv{};
   Vec3 lid_colour{};
   Vec3 lip_colour{};
@@ -92,9 +92,9 @@ inline constexpr std::uint32_t kFaceRigVersion = 1;
 
 struct FaceRig {
   std::uint32_t version = kFaceRigVersion;
-  std::string mesh;                 // the head's mesh name
-  std::uint64_t source_hash = 0;    // hash of the head's mesh file
-  std::uint64_t face_submesh = 0;   // the submesh that carries the face
+  std::string mesh;                // the head's mesh name
+  std::uint64_t source_hash = 0;   // hash of the head's mesh file
+  std::uint64_t face_submesh = 0;  // the submesh that carries the face
   std::optional<std::string> face_texture;
   FaceFrame frame;
   float head_width = 0;
