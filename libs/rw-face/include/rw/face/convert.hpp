@@ -25,9 +25,10 @@ namespace rw_face::convert {
 
 // The game-data folder joined with "faces".
 std::filesystem::path faces_dir(const std::filesystem::path& gamedata);
-// The converted game-data folder: EMBERLANE_GAMEDATA when not empty; the
-// folder beside a configured install; LOCALAPPDATA/Emberlane/gamedata; the
-// per-user data folder's emberlane/gamedata; else "gamedata".
+// The converted game-data folder: EMBERLANE_GAMEDATA when not empty; a
+// conversion in the install that RUNEWARDEN_INSTALL or RUNEWARDEN_CORPUS
+// names; LOCALAPPDATA/Emberlane/gamedata; the per-user data folder's
+// emberlane/gamedata; else "gamedata".
 std::filesystem::path gamedata_dir();
 // faces / "overrides" / (head + ".json").
 std::filesystem::path override_path(const std::filesystem::path& faces, std::string_view head);
