@@ -1,4 +1,4 @@
-// Stand-ins for the art store's document reader and verdict read-ahead.
+// Stand-in for the art store's document reader.
 #include "rw/assets/bob.hpp"
 #include "rw/render/scene/art.hpp"
 
@@ -13,9 +13,5 @@ std::shared_ptr<const rw_assets::BobDocument> Art::bob(std::string_view path) co
   if (!parsed) return nullptr;
   return std::make_shared<const rw_assets::BobDocument>(std::move(*parsed));
 }
-
-// PENDING(VERDICTS): no verdict job can exist before the verdict read-ahead
-// starts them, so there is nothing to finish.
-void Art::finish_verdict_read_ahead() const {}
 
 }  // namespace rw_render::art

@@ -214,6 +214,113 @@ class Art {
   // into this copy's.
   void finish_verdict_read_ahead() const;
 
+  // Whether the name (without a path separator) has an HD replacement whose
+  // shipped picture is a black sheet: the converter's recorded answer when
+  // there is one, else the black-sheet texel test on the decoded
+  // "texture/STEM.dds" (or ".tga").
+  bool copy_of_black_sheet(std::string_view name) const;
+  // The black-sheet rule: verdicts saying opaque or black sheet stand; any
+  // other has its black-sheet flag replaced by copy_of_black_sheet.
+  scene::TexelVerdicts with_black_sheet_rule(std::string_view name, scene::TexelVerdicts verdicts) const;
+
+  // A texture from file bytes in hand: KTX2 through the curated block
+  // reader; a DDS free of alpha stays in blocks; any transparency, and every
+  // other picture format, is decoded to RGBA. Counted in the tally.
+  std::optional<scene::TextureData> texture_from_bytes(std::string_view name,
+                                                       const std::vector<std::uint8_t>& bytes) const;
+  // Converted blocks with their key verdicts attached; counted as curated.
+  std::optional<scene::TextureData> curated_texture_from_blocks(std::string_view name,
+                                                                rw_image::BlockImage blocks) const;
+  // RGBA textures from file bytes or from mip level 0 of blocks.
+  std::optional<scene::TextureData> decoded_from_bytes(std::string_view name,
+                                                       const std::vector<std::uint8_t>& bytes) const;
+  std::optional<scene::TextureData> decoded_from_blocks(std::string_view name,
+                                                        const rw_image::BlockImage& blocks) const;
+  // Unless streaming or already known: the converter's key verdicts of the
+  // texture's source file, under the black-sheet rule.
+  void attach_key_verdicts(scene::TextureData& texture) const;
+  // The key verdicts of KTX2 bytes, else the verdicts of the texels the
+  // bytes make; both under the black-sheet rule.
+  std::optional<scene::TexelVerdicts> decoded_verdicts(std::string_view name,
+                                                       const std::vector<std::uint8_t>& bytes) const;
+  // Removes and gives the name's entry of the verdicts read ahead: none when
+  // there is none, else the stored value (none: examined, no verdicts).
+  std::optional<std::optional<scene::TexelVerdicts>> take_prefetched_verdicts(std::string_view name) const;
+  // The verdicts of a texture's file, as the read-ahead workers compute
+  // them: the curated copy's key or decoded texels, else the source's, else
+  // "texture/NAME.ktx2", ".dds" or ".tga" with the name's own extension kept.
+  std::optional<scene::TexelVerdicts> verdicts_of_file(std::string_view name) const;
+  // Starts classifying the names (sorted, without duplicates) on the
+  // "verdicts" thread, one contiguous range per worker, into a fresh shared
+  // map; the previous job is finished first. Nothing with an empty list or
+  // with EMBERLANE_NO_TEXTURE_PREFETCH or EMBERLANE_NO_VERDICT_AHEAD set.
+  void prefetch_verdicts(std::vector<std::string> names) const;
+  // For a texture made without pixels and not already a sheet: the verdicts
+  // read ahead for its name, else those of its decoded source (timed on the
+  // verdict clock). An entry saying "no verdicts" leaves it unchanged.
+  void streamed_verdicts(scene::TextureData& texture) const;
+
+  // Switches HD textures on this copy's curated index, then forgets the
+  // shared texture names.
+  void set_hd_textures(bool on) const;
+  bool has_hd_texture_setting() const;
+  // Empties the figure, named and streamed texture maps of the shared cache
+  // (nothing when its lock is poisoned); textures handed out keep their pixels.
+  static void forget_texture_names(const SharedFigureCache& cache);
+  // The landscape texture path of an island, or none.
+  const std::string* landscape_texture(std::uint16_t island) const;
+  // A picture anywhere in the file system, decoded to RGBA and named by the
+  // text after the path's last "/".
+  std::optional<scene::TextureData> decoded_texture_at(std::string_view path) const;
+  // A texture decoded to RGBA, for texels the CPU reads: the HD copy's first
+  // mip level (named by the stem), else the first shipped probe name that
+  // decodes (named by it), else the converted copy's first mip level.
+  std::optional<scene::TextureData> decoded_texture(std::string_view name) const;
+  // Whether the HD set holds the normal map "STEM_n" of a colour texture.
+  bool has_normal_texture(std::string_view name) const;
+  // That HD normal map as blocks, bypassing caches and read-ahead.
+  std::optional<scene::TextureData> normal_texture_blocks(std::string_view name) const;
+
+  // The general texture lookup: with streaming, the streamed texture of the
+  // name, else of its stem with ".ktx2", ".dds" or ".tga"; then each of the
+  // 29 probe names through the name cache. A found texture with an HD copy
+  // and possible transparency has its shipped width noted for the cut-out
+  // edge tests.
+  std::optional<scene::TextureData> texture(std::string_view name) const;
+  // One probe name through the weak name cache (loaded under the name's
+  // loading lock; misses are not cached). Streaming bypasses the cache.
+  std::optional<scene::TextureData> texture_named(std::string_view name) const;
+  // One probe name, not cached: the read-ahead's answer, else the curated
+  // copy with its verdicts, else the shipped file.
+  std::optional<scene::TextureData> texture_loaded(std::string_view name) const;
+  // The shipped file (or with streaming, its pixel-less form), after the
+  // read-ahead's answer when it has one; a read-ahead failure gives none.
+  std::optional<scene::TextureData> texture_from_source(std::string_view name) const;
+  // `texture`, except that with streaming the first probe name with a
+  // converted copy or a shipped file is decoded to RGBA.
+  std::optional<scene::TextureData> texture_with_pixels(std::string_view name) const;
+  // The HD normal map "STEM_n" through `texture`; none while the HD set has
+  // no such map (also with HD off).
+  std::optional<scene::TextureData> normal_texture(std::string_view name) const;
+
+  // With streaming on and a name without a path separator: the pixel-less
+  // texture of the name, described from its converted copy's head, else
+  // probed from the shipped file, with its verdicts. Answers, misses too, are
+  // cached in the shared streamed-texture map.
+  std::optional<scene::TextureData> streamed(std::string_view name) const;
+  // Runs `step` with streaming switched on, then restores the switch (also
+  // when the step throws).
+  template <class Step>
+  decltype(auto) streamed_for(Step&& step) {
+    struct Restore {
+      Art& art;
+      bool was;
+      ~Restore() { art.streaming = was; }
+    } restore{*this, streaming};
+    streaming = true;
+    return std::forward<Step>(step)();
+  }
+
   // Fields, in the order of the record. `objects`, `vfs`, `figures`,
   // `prefetched_verdicts` and the jobs are shared by copies; the rest is
   // each copy's own.
