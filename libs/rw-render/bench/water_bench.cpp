@@ -41,11 +41,13 @@ const rw_render::scene::Scene& lake_scene() {
   static const rw_render::scene::Scene scene = [] {
     const Map map;
     std::vector<rw_render::water::RegionSeed> seeds;
-    // The troughs of the rolling ground, flooded 60 deep.
-    for (int i = 0; i < 20; ++i) {
-      const auto x = static_cast<std::uint16_t>(152 + 203 * (i % 4));
-      const auto y = static_cast<std::uint16_t>(58 + 116 * 2 * (i / 4) % 1000);
-      seeds.push_back({{x, y}, 60, 0});
+    // 20 troughs of the rolling ground (height 400), flooded 60 deep.
+    for (int n = 0; n < 5; ++n) {
+      for (int m = 1; m <= 4; ++m) {
+        const auto x = static_cast<std::uint16_t>(std::lround(152.0 + 202.68 * n));
+        const auto y = static_cast<std::uint16_t>(std::lround(232.71 * m));
+        seeds.push_back({{x, y}, 60, 0});
+      }
     }
     rw_render::scene::Scene s;
     std::vector<rw_render::math::Mat4> transforms;
