@@ -66,6 +66,13 @@ struct Environment {
   std::optional<TextureData> lake_frames;
 };
 
+// The terrain's height grid: grid points along an edge and one height word
+// (hundredths of a world unit) per point, row by row.
+struct HeightGrid {
+  std::uint32_t side = 0;
+  std::vector<std::uint16_t> heights;
+};
+
 // A picking volume: twelve stacked height bands, each a vertical cylinder
 // around one axis.
 struct Solid {
@@ -90,6 +97,7 @@ struct Scene {
   std::vector<std::string> notes;  // how the scene was made
   std::optional<live::TerrainSurface> terrain;
   std::optional<Environment> environment;
+  std::optional<HeightGrid> height_grid;  // absent until the terrain is built
   std::vector<std::uint8_t> tile_classes;  // per cell: a TileClass value, or 0xFF for none
   std::vector<std::optional<std::array<float, 2>>> adorn;  // per node: adornment anchor (x, z)
   std::map<std::size_t, std::size_t> lod_meshes;          // mesh → its lower-detail mesh
