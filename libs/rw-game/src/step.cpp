@@ -6,6 +6,7 @@
 
 #include "rw/game/direction.hpp"
 #include "rw/game/heroes/experience.hpp"
+#include "rw/game/path_goals.hpp"
 #include "rw/game/probe.hpp"
 #include "rw/game/step_world.hpp"
 
@@ -29,11 +30,6 @@ std::uint8_t forced_step(const figure::Figure& f) { return f.blocked_steps; }
 
 bool in_play(const figure::Figure* f) { return f != nullptr && f->owner != figure::kOwnerNone && (f->flags & kDead) == 0; }
 
-std::uint32_t sight_distance(Cell a, Cell b) {
-  const std::uint32_t dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-  const std::uint32_t dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-  return std::max(dx, dy) + 13 * std::min(dx, dy) / 32;
-}
 
 std::optional<std::uint8_t> direction_toward(Cell from, Cell to) {
   if (from == to) return std::nullopt;
@@ -180,7 +176,7 @@ void idle(World& w, std::uint16_t id) {
     if (entry.attacker == 0 || entry.attacker == id || entry.hate == 0) continue;
     const figure::Figure* other = figure(w, entry.attacker);
     if (other == nullptr) continue;
-    const std::uint32_t d = sight_distance(f->cell, other->cell);
+    const std::uint32_t d = path::octile(f->cell, other->cell);
     if (!range) range = idle_sight_range(w, id, *f);
     if (d <= *range && (!best || d < best->first)) best = {d, other->cell};
   }

@@ -54,6 +54,12 @@ void dispatch_routine(World&, std::uint16_t figure) { note(rw_core::cat("dispatc
 // PENDING(FIG)
 void follow_master(World&, std::uint16_t figure) { note(rw_core::cat("follow_master(", figure, ")")); }
 
+// PENDING(BATTLE): nobody is an enemy until the battle rules' relations land.
+bool enemies(const World&, std::uint16_t a, std::uint16_t b) {
+  note(rw_core::cat("enemies(", a, ", ", b, ")"));
+  return false;
+}
+
 // PENDING(SIGHT): full day until the day clock's light lands.
 std::uint16_t daylight(const World&) { return 256; }
 

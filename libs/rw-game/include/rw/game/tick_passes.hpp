@@ -42,6 +42,8 @@ std::optional<Cell> respawn_player(World& w, std::uint16_t player);             
 void dispatch_routine(World& w, std::uint16_t figure);                             // figures
 void follow_master(World& w, std::uint16_t figure);                                // figure step
 std::uint16_t daylight(const World& w);                                            // sight: 0 night .. 256 day
+// Whether two figures are enemies under the world's battle rules.
+bool enemies(const World& w, std::uint16_t a, std::uint16_t b);                    // battle rules
 
 }  // namespace rw_game::world
 

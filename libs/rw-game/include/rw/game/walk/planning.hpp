@@ -1,0 +1,56 @@
+// Route planning of walking figures: the region routes kept for long walks and
+// the picture of the other figures that a route search sees.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "rw/game/path_goals.hpp"
+
+namespace rw_game::world {
+
+struct World;
+using rw_view::vocab::Cell;
+
+// Stores `regions` as the figure's region route; an empty list removes it.
+// The figure's region-route job flag is left as it is.
+void set_route(World& w, std::uint16_t id, std::vector<std::uint32_t> regions);
+// Removes the figure's region route and clears its region-route job flag.
+void clear_route(World& w, std::uint16_t id);
+
+// The other figures' cells as one planning figure sees them. The square of
+// cells is a per-thread buffer that is all zero at rest: building a picture
+// takes it, and dropping the picture clears only the cells it marked and
+// gives it back, so a plan costs neither an allocation nor a pass over the map.
+class Occupancy {
+ public:
+  Occupancy(Occupancy&& other) noexcept;
+  Occupancy& operator=(Occupancy&&) = delete;
+  Occupancy(const Occupancy&) = delete;
+  Occupancy& operator=(const Occupancy&) = delete;
+  ~Occupancy();
+
+  // Who stands on the cell, if anyone.
+  std::optional<path::Occupant> at(Cell c) const;
+  // Whether anyone stands on the cell.
+  bool occupied(Cell c) const { return at(c).has_value(); }
+
+ private:
+  friend Occupancy occupancy(const World& w, std::uint16_t planner);
+  explicit Occupancy(std::uint16_t side, std::size_t figures);
+  void mark(Cell c, path::Occupant who);
+
+  std::vector<std::uint8_t> dense_;  // per cell: 0 nobody, 1 fixed, 2 mover
+  std::vector<std::uint32_t> touched_;
+  std::uint16_t side_ = 0;
+  std::map<Cell, path::Occupant> outside_;
+};
+
+// The occupancy seen by figure `planner`: every other figure in play, fixed
+// when it works on its spot or is held in place, else a mover. The avatar
+// plans through idle friendly figures that would step aside.
+Occupancy occupancy(const World& w, std::uint16_t planner);
+
+}  // namespace rw_game::world
