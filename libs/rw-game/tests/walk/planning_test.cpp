@@ -116,6 +116,32 @@ TEST(Occupancy, BufferComesBackClean) {
   EXPECT_FALSE(world::occupancy(w, kPlanner).occupied({3, 3}));
 }
 
+TEST(GridPlanner, PlainRoutes) {
+  using Kind = world::PlanResult::Kind;
+  World w = rw_game::testkit::WorldBuilder({"........", "........", "........", "......#.", "........", "........",
+                                          "........", "........"})
+                .figure(kPlanner, 0, 2, 1)
+                .build();
+  world::GridPlanner planner;
+  const world::PlanResult straight = planner.plan(w, kPlanner, {0, 2}, {5, 2});
+  EXPECT_EQ(straight.kind, Kind::Route);
+  EXPECT_EQ(straight.first, 0);
+  EXPECT_EQ(planner.plan(w, kPlanner, {0, 2}, {0, 2}).kind, Kind::AtGoal);
+  EXPECT_EQ(planner.plan(w, kPlanner, {0, 2}, {6, 3}).kind, Kind::NoRoute);   // closed cell
+  EXPECT_EQ(planner.plan(w, kPlanner, {0, 2}, {60, 3}).kind, Kind::NoRoute);  // off the map
+  EXPECT_EQ(planner.plan(w, 42, {0, 2}, {5, 2}).kind, Kind::NoResult);
+
+  // A worker in the way is walked around; a walker two cells ahead costs less
+  // than the detour, so the route stays straight.
+  place(w, 2, {1, 2}, 1, job::kGdJobBuilderBuild);
+  const world::PlanResult around = planner.plan(w, kPlanner, {0, 2}, {5, 2});
+  EXPECT_EQ(around.kind, Kind::Route);
+  EXPECT_TRUE(around.first == 1 || around.first == 7) << int{around.first};
+  w.figures.erase(2);
+  place(w, 3, {3, 2}, 1, job::kGdJobGoto);
+  EXPECT_EQ(planner.plan(w, kPlanner, {0, 2}, {5, 2}).first, 0);
+}
+
 TEST(JobCodes, NamesAndGroups) {
   EXPECT_EQ(job::kGdJobGroupWalk, job::kGdJobStepAside);
   EXPECT_EQ(job::kGdJobStepAside, 2);

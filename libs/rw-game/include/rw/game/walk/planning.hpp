@@ -14,6 +14,32 @@ namespace rw_game::world {
 struct World;
 using rw_view::vocab::Cell;
 
+// What a planner answers for one figure: the first step and the turns after
+// it, already at the goal, no route, or no result (the figure is missing).
+struct PlanResult {
+  enum class Kind : std::uint8_t { Route, AtGoal, NoRoute, NoResult };
+  Kind kind = Kind::NoResult;
+  rw_view::vocab::Direction first = 0;  // Route: the first direction
+  path::PathCode code;                  // Route: the turns after it
+  bool operator==(const PlanResult&) const = default;
+};
+
+// Plans a figure's route from one cell to another. The world step is handed
+// one planner and passes it to every walking figure.
+class Planner {
+ public:
+  virtual ~Planner() = default;
+  virtual PlanResult plan(const World& w, std::uint16_t id, Cell from, Cell to) = 0;
+};
+
+// The grid planner: a search over the walk grid that walks around the other
+// figures (see `occupancy`), toward a ring or approach goal when the figure's
+// job asks for one. It keeps no state.
+class GridPlanner final : public Planner {
+ public:
+  PlanResult plan(const World& w, std::uint16_t id, Cell from, Cell to) override;
+};
+
 // Stores `regions` as the figure's region route; an empty list removes it.
 // The figure's region-route job flag is left as it is.
 void set_route(World& w, std::uint16_t id, std::vector<std::uint32_t> regions);
