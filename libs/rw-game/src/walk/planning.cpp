@@ -5,13 +5,13 @@
 #include "rw/game/tick_passes.hpp"
 #include "rw/game/walk/job_codes.hpp"
 #include "rw/game/world.hpp"
+#include "walk_fields.hpp"
 
 namespace rw_game::world {
 namespace {
 
 constexpr std::uint16_t kRegionRoute = 0x0400;  // job flag: a region route is kept in `routes`
 constexpr std::uint8_t kAvatarKind = 10;
-constexpr std::uint32_t kHeldInPlace = 0x20000;
 constexpr std::uint32_t kNeverGivesWay = 0x00100 | 0x20000 | 0x80000;
 constexpr std::uint16_t kSwitchPending = 0x0001;  // next job's flag
 
@@ -104,10 +104,9 @@ Occupancy occupancy(const World& w, std::uint16_t planner) {
   if (const auto it = w.figures.find(planner); it != w.figures.end() && it->second.job.kind == kAvatarKind)
     avatar = &it->second;
   for (const auto& [id, f] : w.figures) {
-    if (id == planner || f.owner == figure::kOwnerNone || (f.flags & figure::flag::kDead) != 0) continue;
+    if (id == planner || !walk_fields::stands(f)) continue;
     if (avatar != nullptr && passes_through(w, planner, *avatar, id, f)) continue;
-    const bool fixed = job::is_working_job(f.job.job) || (f.flags & kHeldInPlace) != 0;
-    o.mark(f.cell, fixed ? path::Occupant::Fixed : path::Occupant::Mover);
+    o.mark(f.cell, walk_fields::occupant_kind(f));
   }
   return o;
 }
