@@ -4,6 +4,7 @@
 #include "rw/game/walk/job_codes.hpp"
 #include "rw/game/walk/planning.hpp"
 #include "rw/game/world.hpp"
+#include "walk/walk_fixtures.hpp"
 
 namespace {
 
@@ -13,6 +14,7 @@ using rw_view::vocab::Cell;
 namespace job = rw_game::job;
 namespace world = rw_game::world;
 
+using walk_fixtures::place;
 constexpr std::uint16_t kPlanner = 1;
 
 World eight_by_eight() {
@@ -20,15 +22,6 @@ World eight_by_eight() {
                                          "........", "........"})
       .figure(kPlanner, 0, 0, 1)
       .build();
-}
-
-// Places figure `id` of `owner` at (x, y) doing `job_code`.
-rw_game::figure::Figure& place(World& w, std::uint16_t id, Cell at, std::uint16_t owner, std::uint16_t job_code) {
-  auto& f = w.figures[id];
-  f.cell = at;
-  f.owner = owner;
-  f.job.job = job_code;
-  return f;
 }
 
 TEST(Routes, SetAndClear) {

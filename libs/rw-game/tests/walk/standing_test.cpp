@@ -4,6 +4,7 @@
 #include "rw/game/walk/job_codes.hpp"
 #include "rw/game/walk/standing.hpp"
 #include "rw/game/world.hpp"
+#include "walk/walk_fixtures.hpp"
 
 namespace {
 
@@ -12,6 +13,7 @@ using rw_view::vocab::Cell;
 namespace job = rw_game::job;
 namespace world = rw_game::world;
 
+using walk_fixtures::place;
 constexpr std::uint16_t kWalker = 1;
 
 // An open 12x12 world with the walker at (0, 0); its centre (6, 6) is closed.
@@ -19,13 +21,6 @@ World open_world() {
   std::vector<std::string_view> rows(12, "............");
   rows[6] = "......#.....";
   return rw_game::testkit::WorldBuilder(rows).figure(kWalker, 0, 0, 1).build();
-}
-
-void place(World& w, std::uint16_t id, Cell at, std::uint16_t job_code) {
-  auto& f = w.figures[id];
-  f.cell = at;
-  f.owner = 1;
-  f.job.job = job_code;
 }
 
 std::uint16_t sector_at(const World& w, Cell c) { return w.grid.sector(c.x, c.y); }
@@ -62,10 +57,10 @@ TEST(StandingPlaces, HugeRadiusStaysInsideTheTable) {
 
 TEST(StandingPlaces, OccupantsAndWhoIsIgnored) {
   World w = open_world();
-  place(w, 2, {5, 5}, job::kGdJobGoto);          // a mover: still a good place
-  place(w, 3, {7, 6}, job::kGdJobBuilderBuild);  // working: not
-  place(w, 4, {6, 7}, job::kGdJobGoto);
-  place(w, 5, {6, 7}, job::kGdJobCast);  // the higher id decides
+  place(w, 2, {5, 5}, 1, job::kGdJobGoto);          // a mover: still a good place
+  place(w, 3, {7, 6}, 1, job::kGdJobBuilderBuild);  // working: not
+  place(w, 4, {6, 7}, 1, job::kGdJobGoto);
+  place(w, 5, {6, 7}, 1, job::kGdJobCast);  // the higher id decides
   const auto map = world::occupants(w, 0);
   EXPECT_EQ(map.at({5, 5}), rw_game::path::Occupant::Mover);
   EXPECT_EQ(map.at({6, 7}), rw_game::path::Occupant::Fixed);
