@@ -19,7 +19,7 @@ namespace w_ops = rw_game::world;
 using world::World;
 
 // State bits a conversation sets on its partner: never gives way, and talking.
-constexpr std::uint32_t kNeverGivesWay = 1u << 19;
+constexpr std::uint32_t kNeverGivesWay = figure::flag::kNeverGivesWay;
 constexpr std::uint32_t kTalking = 1u << 22;
 
 // Whether the figure acts for the player: a figure not in the world passes

@@ -157,7 +157,7 @@ void respawn_pass(World& w) {
 void idle(World& w, std::uint16_t id) {
   figure::Figure* f = figure_mut(w, id);
   if (f == nullptr) return;
-  if ((f->flags & 0x20008u) == 0x20000u) {
+  if ((f->flags & (figure::flag::kStays | kDead)) == figure::flag::kStays) {
     dispatch_routine(w, id);
     return;
   }
@@ -168,7 +168,7 @@ void idle(World& w, std::uint16_t id) {
   const std::uint16_t drawn = w.rng.draw(0xFFFF);
   const auto length = static_cast<std::uint16_t>(w.jobs.ticks(figure::kJobIdle) + (drawn & 1));
   f->job_timer = {length, 0, length, 0};
-  if (f->owner != 0 || f->master != 0 || (f->flags & 0x080000u) != 0) return;
+  if (f->owner != 0 || f->master != 0 || (f->flags & figure::flag::kNeverGivesWay) != 0) return;
 
   std::optional<std::uint32_t> range;
   std::optional<std::pair<std::uint32_t, Cell>> best;  // (distance, cell)
@@ -181,10 +181,10 @@ void idle(World& w, std::uint16_t id) {
     if (d <= *range && (!best || d < best->first)) best = {d, other->cell};
   }
   if (!best) {
-    f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags & ~0x0040u);
+    f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags & ~figure::job_flag::kSawHated);
     return;
   }
-  f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags | 0x0040u);
+  f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags | figure::job_flag::kSawHated);
   if (auto dir = direction_toward(f->cell, best->second)) f->facing = *dir;
 }
 

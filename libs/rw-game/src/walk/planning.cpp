@@ -10,10 +10,10 @@
 namespace rw_game::world {
 namespace {
 
-constexpr std::uint16_t kRegionRoute = 0x0400;  // job flag: a region route is kept in `routes`
+constexpr std::uint16_t kRegionRoute = figure::job_flag::kRegionRoute;
 constexpr std::uint8_t kAvatarKind = 10;
-constexpr std::uint32_t kNeverGivesWay = 0x00100 | 0x20000 | 0x80000;
-constexpr std::uint16_t kSwitchPending = 0x0001;  // next job's flag
+constexpr std::uint32_t kStandsFirm = figure::flag::kFrozen | figure::flag::kStays | figure::flag::kNeverGivesWay;
+constexpr std::uint16_t kSwitchPending = figure::job_flag::kHoldsJob;  // on the next job
 
 constexpr std::uint8_t kFree = 0;
 constexpr std::uint8_t kFixed = 1;
@@ -32,7 +32,7 @@ bool friendly(const World& w, std::uint16_t a, const figure::Figure& fa, std::ui
 // step aside.
 bool passes_through(const World& w, std::uint16_t avatar_id, const figure::Figure& avatar, std::uint16_t id,
                     const figure::Figure& o) {
-  return (o.flags & kNeverGivesWay) == 0 && job::is_idle_job(o.job.job) &&
+  return (o.flags & kStandsFirm) == 0 && job::is_idle_job(o.job.job) &&
          (o.next_job.job_flags & kSwitchPending) == 0 && friendly(w, id, o, avatar_id, avatar) &&
          !job::is_working_job(o.job.job);
 }
