@@ -9,6 +9,7 @@
 #include "rw/game/path_goals.hpp"
 #include "rw/game/probe.hpp"
 #include "rw/game/step_world.hpp"
+#include "walk/walk_fields.hpp"
 
 namespace rw_game::world {
 namespace {
@@ -24,9 +25,8 @@ constexpr std::uint16_t kSpellLineIlluminate = 11;
 // Units that see in the dark.
 constexpr std::array<std::uint16_t, 6> kNightSighted = {2236, 2238, 2239, 2244, 2245, 2249};
 
-// The figure's route word and its forced-step byte (bit 3: retry a direction).
-std::uint32_t route_code(const figure::Figure& f) { return f.step_wait; }
-std::uint8_t forced_step(const figure::Figure& f) { return f.blocked_steps; }
+using walk_fields::forced_step;
+using walk_fields::route_code;
 
 bool in_play(const figure::Figure* f) { return f != nullptr && f->owner != figure::kOwnerNone && (f->flags & kDead) == 0; }
 
@@ -74,7 +74,7 @@ void grant_plans(World& w) {
     const std::uint16_t id = w.plan_queue.front();
     w.plan_queue.pop_front();
     const figure::Figure* f = figure(w, id);
-    if (in_play(f) && route_code(*f) == 0 && (forced_step(*f) & 0x08) == 0) budget.granted.insert(id);
+    if (in_play(f) && route_code(*f) == 0 && (forced_step(*f) & walk_fields::kForced) == 0) budget.granted.insert(id);
   }
   budget.remaining = static_cast<std::uint16_t>(kPlansPerTick - budget.granted.size());
   w.plan_budget = std::move(budget);

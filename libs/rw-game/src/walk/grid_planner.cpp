@@ -8,7 +8,7 @@
 namespace rw_game::world {
 namespace {
 
-constexpr std::uint16_t kRegionRoute = 0x0400;
+constexpr std::uint16_t kRegionRoute = figure::job_flag::kRegionRoute;
 constexpr std::uint8_t kApproach = 2;
 constexpr std::uint8_t kRing = 3;
 

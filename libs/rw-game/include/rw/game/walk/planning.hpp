@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "rw/game/path_goals.hpp"
@@ -39,6 +40,35 @@ class GridPlanner final : public Planner {
  public:
   PlanResult plan(const World& w, std::uint16_t id, Cell from, Cell to) override;
 };
+
+// What route planning tells a walking figure this tick.
+struct WalkVerdict {
+  enum Status : std::uint8_t {
+    kStep = 0,     // take `direction`; `code` holds the turns after it
+    kArrived = 1,  // the figure stands on its goal
+    kNoRoute = 2,  // no route (also a missing figure or a goal in another sector)
+    kWait = 3,     // queued for a first plan and this tick's allowance is spent
+  };
+  std::uint8_t status = kNoRoute;
+  rw_view::vocab::Direction direction = 0;
+  path::PathCode code;
+  bool operator==(const WalkVerdict&) const = default;
+};
+
+// The next step of figure `id` toward its job's goal. Far goals go through
+// region waypoints; a stored route word is followed turn by turn and the
+// planner is asked only when it is spent. Nothing of the figure's route word
+// is written here: the step test stores the answer.
+WalkVerdict plan_walk(World& w, std::uint16_t id, Planner& planner);
+
+// The cell to head for on the way to `target` when that is far: a waypoint
+// two regions ahead along the figure's region route, which is made, followed
+// or dropped as the figure moves. (false, target) when no waypoint can be had.
+std::pair<bool, Cell> steer(World& w, std::uint16_t id, Cell from, Cell target);
+// Takes `regions` as the figure's region route and picks the waypoint two
+// regions ahead; the route is dropped when three regions or fewer are left
+// (the figure then heads for `target` itself).
+std::pair<bool, Cell> waypoint(World& w, std::uint16_t id, std::vector<std::uint32_t> regions, Cell target);
 
 // Stores `regions` as the figure's region route; an empty list removes it.
 // The figure's region-route job flag is left as it is.
