@@ -15,6 +15,7 @@
 #include "rw/game/step.hpp"
 #include "rw/game/sync.hpp"
 #include "rw/game/testkit/testkit.hpp"
+#include "rw/game/walk/standing.hpp"
 
 namespace commands = rw_game::commands;
 namespace cmd = rw_game::commands::command;
@@ -120,7 +121,11 @@ std::vector<Case> all_kinds() {
   return {
       {cmd::Issue{1, orders::order::Walk{c, false}, true}, {}, "", false,
        [c](World& w) { return accepted(orders::issue(w, 1, orders::order::Walk{c, false}, true)); }},
-      {cmd::Walk{1, c, true}, {"order_walk_near(1, Cell { x: 3, y: 4 }, true)"}, "None"},
+      {cmd::Walk{1, c, true}, {}, "", false,
+       [c](World& w) {
+         rw_game::world::order_walk_near(w, 1, c, true);
+         return commands::applied::None{};
+       }},
       {cmd::GroupWalk{{1, 5, 2}, c, false}, {}, "", false,
        [c](World& w) {
          const std::vector<std::uint16_t> group = {1, 2};

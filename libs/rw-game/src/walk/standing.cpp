@@ -1,5 +1,6 @@
 #include "rw/game/walk/standing.hpp"
 
+#include "rw/game/orders.hpp"
 #include "rw/game/spells/rules.hpp"
 #include "rw/game/walk/job_codes.hpp"
 #include "rw/game/world.hpp"
@@ -70,6 +71,17 @@ std::optional<Cell> script_goto_target(const World& w, std::uint16_t id, Cell ce
   const auto it = w.figures.find(id);
   if (it == w.figures.end()) return std::nullopt;
   return first_standing_place(w, sector_of(w, it->second.cell), cell, square_entries(radius), id);
+}
+
+bool order_walk_near(World& w, std::uint16_t id, Cell cell, bool run) {
+  constexpr std::uint16_t kBlocked = 0x0004;
+  if (const auto it = w.figures.find(id); it != w.figures.end()) {
+    const auto index = w.grid.index_of(cell.x, cell.y);
+    const bool good = index && w.grid.cells[*index].path_bits != 0 && (w.grid.cells[*index].flags & kBlocked) == 0 &&
+                      w.grid.cells[*index].sector == sector_of(w, it->second.cell);
+    if (!good) cell = standing_place_in_spiral(w, id, cell).value_or(cell);
+  }
+  return orders::issue(w, id, orders::order::Walk{cell, run}, false);
 }
 
 }  // namespace rw_game::world

@@ -81,4 +81,25 @@ TEST(StandingPlaces, OccupantsAndWhoIsIgnored) {
   EXPECT_EQ(world::script_goto_target(w, kWalker, {6, 6}, 1), (Cell{5, 6}));
 }
 
+// A walk order to a closed cell goes to the nearest standing place; an open
+// cell is kept, as is a closed one with no place near it.
+TEST(StandingPlaces, OrderWalkNear) {
+  World w = open_world();
+  EXPECT_TRUE(world::order_walk_near(w, kWalker, {3, 4}, true));
+  const auto& next = w.figures.at(kWalker).next_job;
+  EXPECT_EQ((Cell{next.walk_x, next.walk_y}), (Cell{3, 4}));
+  EXPECT_EQ(next.job, job::kGdJobGoto);
+
+  EXPECT_TRUE(world::order_walk_near(w, kWalker, {6, 6}, false));
+  const Cell moved{w.figures.at(kWalker).next_job.walk_x, w.figures.at(kWalker).next_job.walk_y};
+  EXPECT_NE(moved, (Cell{6, 6}));
+  EXPECT_LE(rw_game::path::octile(moved, {6, 6}), 1u);
+
+  // A blocked cell (flag 0x0004) with no standing place anywhere near stays.
+  for (auto& c : w.grid.cells) c.flags |= rw_game::map::WORK_MARK;
+  w.grid.cells[std::size_t{6} * w.grid.edge + 7].flags |= 0x0004;
+  EXPECT_TRUE(world::order_walk_near(w, kWalker, {7, 6}, false));
+  EXPECT_EQ((Cell{w.figures.at(kWalker).next_job.walk_x, w.figures.at(kWalker).next_job.walk_y}), (Cell{7, 6}));
+}
+
 }  // namespace

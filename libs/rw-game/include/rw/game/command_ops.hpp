@@ -32,8 +32,7 @@ struct World;
 using rw_view::vocab::Cell;
 using Figures = std::span<const std::uint16_t>;
 
-// Figures, follow, hold and formations. PENDING(STAND), PENDING(FIG), PENDING(FORM)
-void order_walk_near(World& w, std::uint16_t figure, Cell to, bool run);
+// Figures, follow, hold and formations. PENDING(FIG), PENDING(FORM)
 void set_follow(World& w, std::uint16_t figure, std::optional<std::uint16_t> leader);
 void set_hold(World& w, std::uint16_t figure, std::uint8_t hold);
 void set_follower_role(World& w, std::uint16_t figure, std::uint8_t role);

@@ -32,4 +32,10 @@ std::optional<Cell> standing_place_in_spiral(const World& w, std::uint16_t id, C
 // standing place for the figure within the first (2r + 1)² offsets.
 std::optional<Cell> script_goto_target(const World& w, std::uint16_t id, Cell cell, std::uint16_t radius);
 
+// Orders the figure to walk to `cell` (running when `run` is set), or to the
+// nearest standing place for it when the cell is closed, blocked or in
+// another sector (the cell itself when none is found). The result is that of
+// giving the walk order.
+bool order_walk_near(World& w, std::uint16_t id, Cell cell, bool run);
+
 }  // namespace rw_game::world
