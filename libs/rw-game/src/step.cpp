@@ -9,6 +9,7 @@
 #include "rw/game/path_goals.hpp"
 #include "rw/game/probe.hpp"
 #include "rw/game/step_world.hpp"
+#include "rw/game/walk/figure_step.hpp"
 #include "walk/walk_fields.hpp"
 
 namespace rw_game::world {

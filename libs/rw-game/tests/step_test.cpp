@@ -335,7 +335,8 @@ TEST(Step, IdleDrawsOnceAndLooksAtHatedFigures) {
   world::figure_mut(w, 1)->master = 3;
   world::idle(w, 1);
   EXPECT_EQ(w.rng, still);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"dispatch_routine(1)", "follow_master(1)"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"dispatch_routine(1)"}));
+  EXPECT_NE(world::figure(w, 1)->job.job, 139);  // the master stands close by: no walk to it
 }
 
 TEST(StepWorld, CurrentOnlyWhileAStepRuns) {

@@ -39,6 +39,18 @@ inline bool stands(const figure::Figure& f) {
   return f.owner != figure::kOwnerNone && (f.flags & figure::flag::kDead) == 0;
 }
 
+// Whether the figure takes part in walking: in play, on the map and alive
+// (never a blocker otherwise).
+inline bool in_play(const figure::Figure& f) {
+  constexpr std::uint32_t kOffMap = 0x0002;
+  return f.owner != figure::kOwnerNone && (f.flags & (kOffMap | figure::flag::kDead)) == 0;
+}
+
+// Held in place: the stay bit set on a live figure.
+inline bool held_in_place(const figure::Figure& f) {
+  return (f.flags & (figure::flag::kStays | figure::flag::kDead)) == figure::flag::kStays;
+}
+
 // What the figure is to others looking for a cell: fixed when it works on
 // its spot or is held in place, else a mover.
 inline path::Occupant occupant_kind(const figure::Figure& f) {

@@ -189,11 +189,44 @@ inline constexpr std::array<std::uint16_t, 29> kWorkingJobs = {
     kGdJobCastResolve,
 };
 
+// Jobs of a figure on the move (or ready to move), which a walker heading
+// the other way may swap places with.
+inline constexpr std::array<std::uint16_t, 58> kMovingJobs = {
+    kGdJobNothing, kGdJobStepAside, kGdJobWalkToBasePoint, kGdJobWalkToAttackMonument,
+    kGdJobCattleBreederWalkToDeliverGood, kGdJobGotoBuildingForWork, kGdJobCattleBreederWalkHome,
+    kGdJobCorpseCollectorWalkToCorpse, kGdJobBuilderWalkToBuildPos, kGdJobFarmerWalkToDeliverGood,
+    kGdJobWoodCutterSearchTree, kGdJobWoodCutterWalkToTree, kGdJobWoodCutterWalkHome, kGdJobMinerWalkToWork,
+    kGdJobStoneMinerSearchStone, kGdJobStoneMinerWalkToStone, kGdJobStoneMinerWalkHome, kGdJobGoto,
+    kGdJobWalkToTarget, kGdJobWarriorNothing, kGdJobCarpenterSearchForWork, kGdJobMinerWalkHome,
+    kGdJobMinerWalkToDeliverGood, kGdJobShrineWorkerSearchForWork, kGdJobShrineWorkerWalkToMana,
+    kGdJobShrineWorkerWalkHome, kGdJobFoodWorkerSearchForWork, kGdJobGathererWalkToResource,
+    kGdJobGathererWalkHome, kGdJobGathererWalkToDeliverGood, kGdJobStoneMinerWalkToDeliverGood,
+    kGdJobWalkToObject, kGdJobForesterSearchForWork, kGdJobForesterWalkToWork, kGdJobForesterWalkHome,
+    kGdJobCorpseCollectorWalkHome, kGdJobFarmerWalkToSow, kGdJobFarmerWalkHomeSow,
+    kGdJobCorpseCollectorWalkToDeliverGood, kGdJobFarmerWalkToHarvest, kGdJobFarmerWalkHomeHarvest,
+    kGdJobWoodCutterWalkToDeliverGood, kGdJobFisherWalkToWork, kGdJobFisherWalkHome,
+    kGdJobFisherWalkToDeliverGood, kGdJobWalkToPortal, kGdJobBuilderSearchForWork, kGdJobPetIdle,
+    kGdJobPetWalkToMaster, kGdJobWalkToNPC, kGdJobManualWalkToTarget, kGdJobHunterWalkToTarget,
+    kGdJobHunterWalkToCorpse, kGdJobHunterWalkHome, kGdJobHunterWalkToDeliverGood, kGdJobWalkToMaster,
+    kGdJobCheckBattleSleep, kGdJobWalkToAttackBuilding,
+};
+
+// Idle jobs that a pushed figure leaves to step aside.
+inline constexpr std::array<std::uint16_t, 4> kStepAsideJobs = {
+    kGdJobNothing, kGdJobWarriorNothing, kGdJobPetIdle, kGdJobCheckBattleSleep,
+};
+
 constexpr bool is_idle_job(std::uint16_t code) noexcept {
   return std::find(kIdleJobs.begin(), kIdleJobs.end(), code) != kIdleJobs.end();
 }
 constexpr bool is_working_job(std::uint16_t code) noexcept {
   return std::find(kWorkingJobs.begin(), kWorkingJobs.end(), code) != kWorkingJobs.end();
+}
+constexpr bool is_moving_job(std::uint16_t code) noexcept {
+  return std::find(kMovingJobs.begin(), kMovingJobs.end(), code) != kMovingJobs.end();
+}
+constexpr bool steps_aside(std::uint16_t code) noexcept {
+  return std::find(kStepAsideJobs.begin(), kStepAsideJobs.end(), code) != kStepAsideJobs.end();
 }
 
 }  // namespace rw_game::job
