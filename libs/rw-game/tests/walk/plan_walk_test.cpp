@@ -21,7 +21,9 @@ using rw_view::vocab::Cell;
 namespace job = rw_game::job;
 namespace world = rw_game::world;
 
+using walk_fixtures::open_map;
 using walk_fixtures::place;
+using walk_fixtures::walker;
 
 // Answers a fixed result and remembers what it was asked.
 struct ScriptedPlanner final : world::Planner {
@@ -32,20 +34,6 @@ struct ScriptedPlanner final : world::Planner {
     return answer;
   }
 };
-
-World open_map(std::uint16_t side) {
-  std::vector<std::string> rows(side, std::string(side, '.'));
-  std::vector<std::string_view> views(rows.begin(), rows.end());
-  return rw_game::testkit::WorldBuilder(views).build();
-}
-
-rw_game::figure::Figure& walker(World& w, std::uint16_t id, Cell at, Cell to) {
-  auto& f = place(w, id, at, 1, job::kGdJobGoto);
-  f.job.walk_x = to.x;
-  f.job.walk_y = to.y;
-  f.job.pathing_mode = 1;
-  return f;
-}
 
 TEST(PlanWalk, VerdictsWithoutSearch) {
   World w = rw_game::testkit::WorldBuilder(
