@@ -9,6 +9,7 @@
 #include "orders_local.hpp"
 #include "rw/game/command_ops.hpp"
 #include "rw/game/heroes/points.hpp"
+#include "rw/game/walk/figure_step.hpp"
 #include "rw/game/walk/standing.hpp"
 #include "rw/game/world.hpp"
 

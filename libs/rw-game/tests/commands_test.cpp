@@ -15,6 +15,7 @@
 #include "rw/game/step.hpp"
 #include "rw/game/sync.hpp"
 #include "rw/game/testkit/testkit.hpp"
+#include "rw/game/walk/figure_step.hpp"
 #include "rw/game/walk/standing.hpp"
 
 namespace commands = rw_game::commands;
@@ -145,8 +146,16 @@ std::vector<Case> all_kinds() {
          return commands::applied::None{};
        }},
       {cmd::SetFollow{1, 2}, {"set_follow(1, Some(2))"}, "None"},
-      {cmd::SetHold{1, 1}, {"set_hold(1, 1)"}, "None"},
-      {cmd::SetFollowerRole{1, 2}, {"set_follower_role(1, 2)"}, "None"},
+      {cmd::SetHold{1, 1}, {}, "", false,
+       [](World& w) {
+         rw_game::world::set_hold(w, 1, 1);
+         return commands::applied::None{};
+       }},
+      {cmd::SetFollowerRole{1, 2}, {}, "", false,
+       [](World& w) {
+         rw_game::world::set_follower_role(w, 1, 2);
+         return commands::applied::None{};
+       }},
       {cmd::ToggleFormation{{1, 2}, 3}, {"toggle_formation([1, 2], 3)"}, "FormationToggled(0)"},
       {cmd::Cast{1, 40, orders::cast_target::Figure{3}, false}, {"try_order_cast(1, 40, 3)"}, "Cast(0)"},
       {cmd::UsePortal{1, 2}, {"order_use_portal(1, 2)"}, "Portal(false)"},
@@ -314,8 +323,8 @@ TEST(Commands, OwnershipIsCheckedOnEveryActingFigure) {
                                                  "set_rally_follow(1, 9, 3)"}));
   // A figure that is not in the world passes: the operation finds nothing.
   log.calls.clear();
-  commands::apply(w, cmd::SetHold{99, 1}, kOwnerSeat);
-  EXPECT_EQ(log.calls, std::vector<std::string>{"set_hold(99, 1)"});
+  commands::apply(w, cmd::SetFollow{99, std::nullopt}, kOwnerSeat);
+  EXPECT_EQ(log.calls, std::vector<std::string>{"set_follow(99, None)"});
   // Player 0 (the creatures' owner) and 0xFFFF act for no one.
   log.calls.clear();
   world::insert(w, 7, Figure{});  // a creature

@@ -382,6 +382,14 @@ void follow_master(World& w, std::uint16_t id) {
   f->flags &= ~kLostMaster;
 }
 
+void set_hold(World& w, std::uint16_t id, std::uint8_t hold) {
+  if (figure::Figure* f = find(w, id)) f->hold = hold;
+}
+
+void set_follower_role(World& w, std::uint16_t id, std::uint8_t role) {
+  if (figure::Figure* f = find(w, id)) f->follow_role = role;
+}
+
 std::uint16_t enter_job_flags(figure::Figure& f, std::uint8_t code) {
   struct Row {
     std::uint8_t job;

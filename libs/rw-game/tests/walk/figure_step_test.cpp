@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rw/game/commands.hpp"
+#include "rw/game/orders.hpp"
 #include "rw/game/step.hpp"
 #include "rw/game/testkit/testkit.hpp"
 #include "rw/game/walk/figure_step.hpp"
@@ -285,6 +286,37 @@ TEST(FigureStep, CrossesAnObstacleMap) {
     ASSERT_NE(w.grid.cells[std::size_t{at.y} * kSide + at.x].path_bits, 0) << at.x << "," << at.y;
   }
   EXPECT_EQ(w.figures.at(1).cell, to) << "after " << ticks << " ticks";
+}
+
+// Holds, follower roles and the next leg of a waypoint walk.
+TEST(FollowRoles, HoldRoleAndLeg) {
+  World w = open_map(8);
+  auto& f = place(w, 1, {2, 2}, 1, job::kGdJobWarriorNothing);
+  world::set_hold(w, 1, 1);
+  world::set_follower_role(w, 1, 2);
+  EXPECT_EQ(f.hold, 1);
+  EXPECT_EQ(f.follow_role, 2);
+  world::set_hold(w, 99, 1);  // nobody: nothing
+
+  f.route = rw_game::figure::Route{{{3, 4}, {5, 6}}, 1, false};
+  f.queued_jobs.push_back(f.job);
+  f.manual = rw_game::figure::ManualOrder{1, 2, 3};
+  rw_game::orders::start_leg(w, 1);
+  rw_game::figure::JobRecord leg;
+  leg.job = job::kGdJobGoto;
+  leg.job_flags = 33;
+  leg.walk_x = 5;
+  leg.walk_y = 6;
+  leg.arg = 1;
+  EXPECT_EQ(f.next_job, leg);
+  EXPECT_TRUE(f.queued_jobs.empty());
+  EXPECT_FALSE(f.manual);
+  EXPECT_EQ(f.route->next, 1u);  // not advanced here
+  // Past the last point: nothing.
+  f.next_job = {};
+  f.route->next = 2;
+  rw_game::orders::start_leg(w, 1);
+  EXPECT_EQ(f.next_job, rw_game::figure::JobRecord{});
 }
 
 }  // namespace

@@ -51,6 +51,12 @@ void pet_idle(World& w, std::uint16_t id);
 void follow_master(World& w, std::uint16_t figure);
 // The job flags of `f` entering job `job` (clears its no-way bit).
 std::uint16_t enter_job_flags(figure::Figure& f, std::uint8_t job);
+// Sets the figure's stance bytes that its battle check reads: its hold
+// (non-zero: holds its position) and its follower role (1 fights along with
+// its master, 2 passive). Nothing for a missing figure.
+void set_hold(World& w, std::uint16_t id, std::uint8_t hold);
+void set_follower_role(World& w, std::uint16_t id, std::uint8_t role);
+
 // The whole ticks a job lasts: the job table's, or the fixed length of the
 // dying and corpse jobs when the table has none.
 std::uint16_t job_duration(const World& w, std::uint16_t job);
