@@ -3,9 +3,14 @@
 // shaders at pipeline creation, and long fragment shaders with many loops
 // cost seconds each; this keeps that cost visible.
 //
-//   pipeline-timing [FILE.frag | FILE.comp ...]
+//   pipeline-timing [FILE.frag | FILE.comp | FILE.wgsl:ENTRY ...]
+//   pipeline-timing --renderer
 //
-// Without files it times a built-in set of shaders of growing weight.
+// A WGSL entry point (vertex, fragment or compute) is timed in a pipeline
+// whose layout comes from the front end's reflection of the file, with a
+// stand-in for the other stage. --renderer composes the renderer's object,
+// terrain and sky texts and times every entry point of each. Without
+// arguments it times a built-in set of shaders of growing weight.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,9 @@
 
 #include "rw/gpu/glsl.hpp"
 #include "rw/gpu/gpu.hpp"
+#include "rw/gpu/wgsl/wgsl.hpp"
+#include "rw/render/host/shaders.hpp"
+#include "wgsl_case.hpp"
 
 using namespace rw_gpu;
 
@@ -50,23 +58,64 @@ std::vector<Case> builtin_cases() {
   };
 }
 
+struct WgslCase {
+  std::string name;
+  std::string text;
+  std::string entry;
+};
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Every entry point of the renderer's three composed texts.
+std::vector<WgslCase> renderer_cases() {
+  const std::pair<const char*, std::string> texts[] = {
+      {"object", rw_render::shaders::object_source_with(0.96f, 1.33f)},
+      {"terrain", rw_render::shaders::terrain_source()},
+      {"sky", rw_render::shaders::sky_source()}};
+  std::vector<WgslCase> cases;
+  for (const auto& [name, text] : texts) {
+    auto reflection = rw_gpu::wgsl::reflect(text);
+    if (!reflection.ok()) {
+      std::fprintf(stderr, "pipeline-timing: the %s text: %s\n", name, reflection.error().display().c_str());
+      continue;
+    }
+    for (const auto& e : reflection->entry_points) cases.push_back({std::string(name) + ":" + e.name, text, e.name});
+  }
+  return cases;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   std::vector<Case> cases;
+  std::vector<WgslCase> wgsl_cases;
   for (int i = 1; i < argc; ++i) {
-    const std::string path = argv[i];
-    std::ifstream in(path);
-    if (!in) {
+    const std::string arg = argv[i];
+    if (arg == "--renderer") {
+      for (auto& c : renderer_cases()) wgsl_cases.push_back(std::move(c));
+      continue;
+    }
+    const auto wgsl_at = arg.find(".wgsl:");
+    const std::string path = wgsl_at == std::string::npos ? arg : arg.substr(0, wgsl_at + 5);
+    std::string text;
+    if (!read_file(path, text)) {
       std::fprintf(stderr, "pipeline-timing: cannot read %s\n", path.c_str());
       return 2;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (wgsl_at != std::string::npos) {
+      wgsl_cases.push_back({arg, std::move(text), arg.substr(wgsl_at + 6)});
+      continue;
+    }
     const bool compute = path.size() > 5 && path.substr(path.size() - 5) == ".comp";
     cases.push_back({path, compute ? GlslStage::Compute : GlslStage::Fragment, text});
   }
-  if (cases.empty()) cases = builtin_cases();
+  if (cases.empty() && wgsl_cases.empty()) cases = builtin_cases();
 
   auto instance = Instance::create();
   if (!instance.ok()) {
@@ -148,6 +197,15 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%-24s %8.3f s\n", c.name.c_str(), seconds);
+  }
+  for (const auto& c : wgsl_cases) {
+    const auto timing = pipeline_timing::time_wgsl_entry(dev, c.text, c.entry);
+    if (!timing.ok()) {
+      std::printf("%-24s refused: %s\n", c.name.c_str(), timing.error().display().c_str());
+      ++failures;
+      continue;
+    }
+    std::printf("%-24s %8.3f s  (CPU %.3f s)\n", c.name.c_str(), timing->seconds, timing->cpu_seconds);
   }
   return failures == 0 ? 0 : 1;
 }

@@ -228,12 +228,14 @@ Result<Plan> plan(const Input& in, const RecordShape& shape, const std::vector<s
   if (node.type == Node::Type::Array) {
     p.array = true;
     const std::size_t given = node.items.size();
-    const auto length_error = [&] {
-      return in.error(cat("invalid length ", given, ", expected ", expected, " with ", names.size(), " elements"));
+    // Too many values name their count; too few name the position of the
+    // first required field left out (defaulted ones before it are taken).
+    const auto length_error = [&](std::size_t length) {
+      return in.error(cat("invalid length ", length, ", expected ", expected, " with ", names.size(), " elements"));
     };
-    if (given > names.size()) return length_error();
+    if (given > names.size()) return length_error(given);
     for (std::size_t k = given; k < names.size(); ++k) {
-      if (required[k]) return length_error();
+      if (required[k]) return length_error(k);
     }
     for (std::size_t k = 0; k < given; ++k) p.member_field.push_back(static_cast<std::ptrdiff_t>(k));
     return p;

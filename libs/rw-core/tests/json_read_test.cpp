@@ -74,6 +74,8 @@ TEST(JsonRecord, Messages) {
       {R"({"name": "x"})", false, "missing field `count` at line 1 column 13"},
       {"{\"count\": 1,\n \"count\": 2}", false, "duplicate field `count` at line 2 column 12"},
       {R"(["x"])", false, "invalid length 1, expected struct Sample with 3 elements at line 1 column 5"},
+      // The defaulted name is taken; the count at position 1 is missing.
+      {R"([])", false, "invalid length 1, expected struct Sample with 3 elements at line 1 column 2"},
       {R"(["x", 1, 2, 3])", false, "invalid length 4, expected struct Sample with 3 elements at line 1 column 14"},
       {R"({"count": 1, "zz": 0})", true,
        "unknown field `zz`, expected one of `name`, `count`, `scale` at line 1 column 21"},

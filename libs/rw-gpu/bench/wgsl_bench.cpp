@@ -5,14 +5,12 @@
 // prints the ratio of the two times and the front end's share of a whole
 // compile.
 #include <benchmark/benchmark.h>
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "glslang_reference.hpp"
 #include "rw/gpu/wgsl/wgsl.hpp"
 
 namespace {
@@ -68,60 +66,27 @@ const std::string& glsl() {
   return g;
 }
 
-// The GLSL compiler library on its own, called as compile() calls it:
-// Vulkan 1.1, SPIR-V 1.3, no optimisation. Answers the SPIR-V's word count
-// (0: the text did not compile).
-std::size_t glslang_words(const std::string& source) {
-  static const bool ready = glslang::InitializeProcess();
-  (void)ready;
-  glslang::TShader shader(EShLangFragment);
-  const char* text = source.c_str();
-  shader.setStrings(&text, 1);
-  shader.setEnvInput(glslang::EShSourceGlsl, EShLangFragment, glslang::EShClientVulkan, 100);
-  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_1);
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_3);
-  shader.setEntryPoint("main");
-  auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
-  if (!shader.parse(GetDefaultResources(), 450, false, messages)) return 0;
-  glslang::TProgram program;
-  program.addShader(&shader);
-  if (!program.link(messages)) return 0;
-  std::vector<unsigned int> words;
-  glslang::SpvOptions options;
-  options.disableOptimizer = true;
-  glslang::GlslangToSpv(*program.getIntermediate(EShLangFragment), words, &options);
-  return words.size();
-}
-
 void BM_ReferenceGlslang(benchmark::State& state) {
-  if (glsl().empty() || glslang_words(glsl()) == 0) state.SkipWithError("the reference did not compile");
-  for (auto _ : state) benchmark::DoNotOptimize(glslang_words(glsl()));
+  if (glsl().empty() || bench_reference::glslang_words(glsl()) == 0) state.SkipWithError("the reference did not compile");
+  for (auto _ : state) benchmark::DoNotOptimize(bench_reference::glslang_words(glsl()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text().size()));
 }
 BENCHMARK(BM_ReferenceGlslang)->Unit(benchmark::kMillisecond);
-
-// This thread's processor time in milliseconds (steadier than the wall
-// clock on a loaded machine).
-double cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
 
 // Both on each iteration: `ratio` is the front end's processor time over the
 // GLSL compiler's, `share` the front end's part of the two together.
 void BM_WgslFrontEndShare(benchmark::State& state) {
   double front = 0, reference = 0;
   for (auto _ : state) {
-    double t0 = cpu_ms();
+    double t0 = bench_reference::cpu_ms();
     auto r = rw_gpu::wgsl::translate(text(), "fs_main");
-    double t1 = cpu_ms();
+    double t1 = bench_reference::cpu_ms();
     if (!r.ok()) {
       state.SkipWithError(r.error().display().c_str());
       break;
     }
-    benchmark::DoNotOptimize(glslang_words(r->glsl));
-    double t2 = cpu_ms();
+    benchmark::DoNotOptimize(bench_reference::glslang_words(r->glsl));
+    double t2 = bench_reference::cpu_ms();
     front += t1 - t0;
     reference += t2 - t1;
   }

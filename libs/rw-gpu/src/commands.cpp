@@ -325,9 +325,16 @@ RenderPassEncoder CommandEncoder::begin_render_pass(const RenderPassDescriptor& 
     info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
     info.loadOp = a.load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
     info.storeOp = a.store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    const bool integer = vi.desc.format == TextureFormat::R32Uint;
+    // Integer targets clear to the value's whole part, held within u32.
+    const auto clear_uint = [](double v) {
+      return v > 0 ? (v < 4294967295.0 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu) : 0u;
+    };
+    const bool integer = is_uint(vi.desc.format);
     if (integer) {
-      info.clearValue.color.uint32[0] = static_cast<std::uint32_t>(a.clear_value.r);
+      info.clearValue.color.uint32[0] = clear_uint(a.clear_value.r);
+      info.clearValue.color.uint32[1] = clear_uint(a.clear_value.g);
+      info.clearValue.color.uint32[2] = clear_uint(a.clear_value.b);
+      info.clearValue.color.uint32[3] = clear_uint(a.clear_value.a);
     } else {
       info.clearValue.color.float32[0] = static_cast<float>(a.clear_value.r);
       info.clearValue.color.float32[1] = static_cast<float>(a.clear_value.g);

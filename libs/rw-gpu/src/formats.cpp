@@ -28,6 +28,8 @@ const FormatInfo& info(TextureFormat f) {
       {"Rg32Float", VK_FORMAT_R32G32_SFLOAT, 8, 1, false, false, false},
       {"Rgba32Float", VK_FORMAT_R32G32B32A32_SFLOAT, 16, 1, false, false, false},
       {"R32Uint", VK_FORMAT_R32_UINT, 4, 1, false, false, false},
+      {"Rgba8Uint", VK_FORMAT_R8G8B8A8_UINT, 4, 1, false, false, false},
+      {"Rgba32Uint", VK_FORMAT_R32G32B32A32_UINT, 16, 1, false, false, false},
       {"Depth16Unorm", VK_FORMAT_D16_UNORM, 2, 1, true, false, false},
       {"Depth32Float", VK_FORMAT_D32_SFLOAT, 4, 1, true, false, false},
       {"Depth24Plus", VK_FORMAT_D32_SFLOAT, 4, 1, true, false, false},
@@ -52,6 +54,9 @@ bool is_depth(TextureFormat f) { return info(f).depth; }
 bool has_stencil(TextureFormat f) { return info(f).stencil; }
 bool is_block_compressed(TextureFormat f) { return info(f).block == 4; }
 bool is_srgb(TextureFormat f) { return info(f).srgb; }
+bool is_uint(TextureFormat f) {
+  return f == TextureFormat::R32Uint || f == TextureFormat::Rgba8Uint || f == TextureFormat::Rgba32Uint;
+}
 std::uint32_t block_bytes(TextureFormat f) { return info(f).bytes; }
 std::uint32_t block_size(TextureFormat f) { return info(f).block; }
 
@@ -73,6 +78,8 @@ RenderTargetCost render_target_byte_cost(TextureFormat f) {
     case TextureFormat::Rg32Float: return {8, 4};
     case TextureFormat::Rgba32Float: return {16, 4};
     case TextureFormat::R32Uint: return {4, 4};
+    case TextureFormat::Rgba8Uint: return {4, 1};
+    case TextureFormat::Rgba32Uint: return {16, 4};
     default: return {0, 1};
   }
 }

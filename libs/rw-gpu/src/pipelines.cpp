@@ -256,7 +256,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
       const auto& t = d.fragment->targets[i];
       if (t.format == TextureFormat::Undefined || is_depth(t.format) || is_block_compressed(t.format))
         return fail(cat("colour target ", i, " has a format that cannot be rendered"));
-      const bool can_blend = t.format != TextureFormat::R32Uint && t.format != TextureFormat::R32Float &&
+      const bool can_blend = !is_uint(t.format) && t.format != TextureFormat::R32Float &&
                              t.format != TextureFormat::Rg32Float && t.format != TextureFormat::Rgba32Float;
       if (t.blend && !can_blend) return fail(cat("colour target ", i, " cannot blend its format"));
       if (t.write_mask > ColorWrite::All) return fail(cat("colour target ", i, " has an unknown write mask"));

@@ -600,7 +600,7 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) {
         const bool depth_view = is_depth(view.desc.format) && view.desc.aspect != TextureAspect::StencilOnly;
         const auto st = le->texture->sample_type;
         const bool ok = depth_view ? (st == TextureSampleType::Depth || st == TextureSampleType::UnfilterableFloat)
-                        : view.desc.format == TextureFormat::R32Uint ? st == TextureSampleType::Uint
+                        : is_uint(view.desc.format) ? st == TextureSampleType::Uint
                                                                      : (st == TextureSampleType::Float ||
                                                                         st == TextureSampleType::UnfilterableFloat);
         if (!ok) return fail(cat("binding ", e.binding, ": the view's sample type does not match the layout"));

@@ -475,3 +475,41 @@ TEST_F(GpuDevice, PipelineCreationChecksTheTargetBytesInterStageAndBindingLimits
   EXPECT_STREQ(lost_reason_name(LostReason::Destroyed), "Destroyed");
   EXPECT_STREQ(kShortName, "rw-gpu");
 }
+
+TEST_F(GpuDevice, UnsignedIntegerFormatsClearAndCopyExactly) {
+  EXPECT_TRUE(is_uint(TextureFormat::Rgba8Uint));
+  EXPECT_TRUE(is_uint(TextureFormat::Rgba32Uint));
+  EXPECT_FALSE(is_uint(TextureFormat::Rgba8Unorm));
+  EXPECT_EQ(block_bytes(TextureFormat::Rgba32Uint), 16u);
+  EXPECT_STREQ(format_name(TextureFormat::Rgba8Uint), "Rgba8Uint");
+
+  // A clear of an integer target takes each channel's whole value; values
+  // outside u32 are held at its ends.
+  Texture wide = target(2, 1, TextureFormat::Rgba32Uint);
+  auto enc = device_.create_command_encoder();
+  RenderPassDescriptor rp;
+  rp.color_attachments.push_back({wide.create_view(), {}, LoadOp::Clear, StoreOp::Store, {7.0, 70000.0, -3.0, 1e12}});
+  enc.begin_render_pass(rp).end();
+  device_.queue().submit(enc.finish());
+  const auto px = read_back(wide, 16);
+  ASSERT_EQ(px.size(), 32u);
+  std::uint32_t v[4];
+  std::memcpy(v, px.data() + 16, 16);
+  EXPECT_EQ(v[0], 7u);
+  EXPECT_EQ(v[1], 70000u);
+  EXPECT_EQ(v[2], 0u);
+  EXPECT_EQ(v[3], 0xFFFFFFFFu);
+
+  // Uploaded bytes come back unchanged (no normalising on the way).
+  TextureDescriptor td;
+  td.size = {2, 2, 1};
+  td.format = TextureFormat::Rgba8Uint;
+  td.usage = TextureUsage::TextureBinding | TextureUsage::CopyDst | TextureUsage::CopySrc;
+  Texture small = device_.create_texture(td);
+  std::uint8_t bytes[16];
+  for (std::uint8_t i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(i * 17);
+  device_.queue().write_texture({small}, bytes, {0, 8, 0}, {2, 2, 1});
+  const auto back = read_back(small);
+  ASSERT_EQ(back.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(back[i], bytes[i]) << i;
+}

@@ -77,6 +77,10 @@ const Program kPrograms[] = {
      "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
      "local r = fib(22)\n",
      57313},
+    {"fib30",
+     "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "local r = fib(30)\n",
+     2692537},
 };
 
 void BM_Classic(benchmark::State& st, const Program* p) {

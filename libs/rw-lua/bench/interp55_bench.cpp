@@ -47,6 +47,25 @@ const Program kPrograms[] = {
      "local r = string.reverse(s)\n"
      "local acc = '' for i = 1, 2000 do acc = acc .. tostring(i % 10) end\n",
      0},
+    {"fib30",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "local r = fib(30)\n",
+     2692537},
+    {"methods",
+     "local Point = {} Point.__index = Point\n"
+     "function Point.new(x, y) return setmetatable({x = x, y = y}, Point) end\n"
+     "function Point:move(dx, dy) self.x = self.x + dx self.y = self.y + dy end\n"
+     "function Point:norm1() return self.x + self.y end\n"
+     "local p, s = Point.new(0, 0), 0\n"
+     "for i = 1, 200000 do p:move(1, 2) s = s + p:norm1() end\n",
+     400001},
+    {"closures",
+     "local function counter() local n = 0 return function(k) n = n + k return n end end\n"
+     "local s = 0\n"
+     "for i = 1, 50000 do local c = counter() s = s + c(i) + c(1) end\n"
+     "local add = function(a) return function(b) return a + b end end\n"
+     "for i = 1, 100000 do s = s + add(i)(i) end\n",
+     350000},
 };
 
 void BM_Lua55(benchmark::State& st, const Program* p) {

@@ -26,31 +26,12 @@
 #include "rw/sound/device.hpp"
 #include "rw/sound/system.hpp"
 #include "rw/sound/mixer.hpp"
+#include "paired.hpp"
 
 namespace {
 
 using namespace rw_sound;
-using Clock = std::chrono::steady_clock;
-
-double seconds_of(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-template <class Ours, class Ref>
-void paired(benchmark::State& state, Ours ours, Ref ref) {
-  double ours_s = 0, ref_s = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    ours();
-    const auto b = Clock::now();
-    ref();
-    const auto c = Clock::now();
-    ours_s += seconds_of(b - a);
-    ref_s += seconds_of(c - b);
-    state.SetIterationTime(seconds_of(c - a));
-  }
-  state.counters["vs_ref"] = ours_s / ref_s;
-  state.counters["ms_per_call"] = ours_s * 1000.0 / static_cast<double>(state.iterations());
-}
-
+using sound_bench::paired;
 Clip tone(std::uint32_t rate, std::uint16_t channels, double hz) {
   std::vector<std::int16_t> s(static_cast<std::size_t>(rate) * channels);
   for (std::size_t i = 0; i < s.size(); ++i) {

@@ -2,15 +2,10 @@
 // play operations, the clip cache and the background cue decoder.
 #include "rw/sound/system.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
-#include "pending/director.hpp"
 #include "rw/audio/spatial.hpp"
 #include "rw/config/resolve.hpp"
 #include "rw/config/schema.hpp"
@@ -19,6 +14,7 @@
 #include "rw/sound/device.hpp"
 #include "rw/sound/footsteps.hpp"
 #include "rw/sound/spatial.hpp"
+#include "util/decode_thread.hpp"
 
 namespace rw_sound {
 
@@ -36,15 +32,6 @@ std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b :
 void bump(std::uint64_t& counter) { counter = sat_add(counter, 1); }
 
 bool is_speech_category(std::string_view category) { return category.starts_with("speech"); }
-
-// One step of SplitMix64 over `state`.
-std::uint64_t split_mix(std::uint64_t& state) {
-  state += 0x9E3779B97F4A7C15ULL;
-  std::uint64_t z = state;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
 
 }  // namespace
 
@@ -172,7 +159,8 @@ void SoundSystem::update(std::chrono::nanoseconds dt) {
     std::lock_guard lock(mixer_->mutex);
     mixer_->mixer.refresh();
   }
-  director_->update(clock_ms_);
+  Io io = music_io();
+  director_->update(static_cast<std::int64_t>(clock_ms_), io);
 }
 
 void SoundSystem::render_i16(std::span<std::int16_t> out) {
@@ -245,7 +233,7 @@ Result<std::optional<VoiceId>> SoundSystem::play_script_cue(const CueTable& tabl
   auto spatial = rw_audio::spatial::CueSpatial::make(def->volume, def->fall_off_min, def->fall_off_max);
   if (!spatial.ok()) return std::move(spatial).error();
   const std::size_t count = def->files.size();
-  const std::size_t first = static_cast<std::size_t>(split_mix(pick_state_) % count);
+  const std::size_t first = static_cast<std::size_t>(SplitMix::step(pick_state_) % count);
   std::optional<Error> last;
   for (std::size_t k = 0; k < count; ++k) {
     const std::string& file = def->files[(first + k) % count];
@@ -361,30 +349,16 @@ void SoundSystem::cache_trim() {
 
 namespace {
 
-// The "cue-decode" thread: its own loader, one request at a time, until either
-// channel closes.
-void decode_cues(LoaderForker maker, rw_core::Receiver<CueRequest> requests, rw_core::Sender<CueAnswer> answers) {
-  pthread_setname_np(pthread_self(), "cue-decode");
-  try {
-    std::unique_ptr<CueLoader> loader = maker();
-    maker = nullptr;
-    if (!loader) return;
-    while (true) {
-      auto got = requests.recv();
-      if (!got) return;
-      CueRequest& request = *got.value;
-      loader->set_speech_overlay(request.overlay);
-      auto audio = request.kind == CueKind::SpeechPc ? loader->load_pc(request.pc_female, request.name)
-                                                     : loader->load(request.kind, request.name);
-      std::optional<Clip> clip;
-      if (audio.ok()) {
-        if (auto made = Clip::from_decoded(*audio); made.ok()) clip = std::move(*made);
-      }
-      if (!answers.send(CueAnswer{std::move(request.name), request.pc_female, request.kind, std::move(clip)})) return;
-    }
-  } catch (...) {
-    // Out of memory on this thread: it ends, and later requests play at once.
+// One cue request on the "cue-decode" thread.
+CueAnswer decode_cue(CueLoader& loader, CueRequest& request) {
+  loader.set_speech_overlay(request.overlay);
+  auto audio = request.kind == CueKind::SpeechPc ? loader.load_pc(request.pc_female, request.name)
+                                                 : loader.load(request.kind, request.name);
+  std::optional<Clip> clip;
+  if (audio.ok()) {
+    if (auto made = Clip::from_decoded(*audio); made.ok()) clip = std::move(*made);
   }
+  return CueAnswer{std::move(request.name), request.pc_female, request.kind, std::move(clip)};
 }
 
 }  // namespace
@@ -392,15 +366,10 @@ void decode_cues(LoaderForker maker, rw_core::Receiver<CueRequest> requests, rw_
 bool SoundSystem::start_cue_thread() {
   LoaderForker maker = std::exchange(cue_decoder_.forker, nullptr);
   if (!maker) return false;
-  auto [request_tx, request_rx] = rw_core::channel<CueRequest>();
-  auto [answer_tx, answer_rx] = rw_core::channel<CueAnswer>();
-  try {
-    std::thread(decode_cues, std::move(maker), std::move(request_rx), std::move(answer_tx)).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  cue_decoder_.requests = std::move(request_tx);
-  cue_decoder_.answers = std::move(answer_rx);
+  auto channels = decode_thread::start<CueRequest, CueAnswer>("cue-decode", std::move(maker), decode_cue);
+  if (!channels) return false;
+  cue_decoder_.requests = std::move(channels->first);
+  cue_decoder_.answers = std::move(channels->second);
   return true;
 }
 
@@ -439,13 +408,7 @@ void SoundSystem::stop(VoiceId voice) {
   mixer_->mixer.stop(voice);
 }
 
-bool SoundSystem::is_playing(VoiceId voice) {
-  std::lock_guard lock(mixer_->mutex);
-  for (const Voice& v : mixer_->mixer.voices()) {
-    if (v.id == voice) return !v.done;
-  }
-  return false;
-}
+bool SoundSystem::is_playing(VoiceId voice) { return music_io().is_playing(voice); }
 
 void SoundSystem::set_master_volume(float v) {
   std::lock_guard lock(mixer_->mutex);

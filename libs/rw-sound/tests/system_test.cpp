@@ -11,6 +11,7 @@
 #include "rw/config/resolve.hpp"
 #include "rw/config/values.hpp"
 #include "rw/sound/system.hpp"
+#include "fake_loader.hpp"
 #include "sound_fixture.hpp"
 
 namespace {
@@ -19,73 +20,9 @@ using namespace rw_sound;
 using rw_audio::stream::MusicEvent;
 using testing::ElementsAre;
 using testing::Pair;
-
-// A loader over cues held in memory that records every load.
-struct FakeData {
-  std::mutex mutex;
-  std::map<std::string, DecodedAudio> cues;  // by "category:name"
-  std::vector<std::string> loads;
-};
-
-DecodedAudio mono(std::size_t samples) {
-  DecodedAudio audio;
-  audio.pcm.assign(samples * 2, 0x10);
-  audio.frames = samples;
-  audio.sample_rate = 22050;
-  audio.channels = 1;
-  audio.container = rw_audio::AudioContainer::Wav;
-  return audio;
-}
-
-class FakeLoader final : public CueLoader {
- public:
-  explicit FakeLoader(std::shared_ptr<FakeData> data) : data_(std::move(data)) {}
-
-  rw_core::Result<DecodedAudio> load(CueKind kind, std::string_view name) override {
-    return find(std::string(rw_audio::cues::display_name(kind)) + ":" + std::string(name));
-  }
-  std::vector<std::string> sources() const override { return {}; }
-  rw_core::Result<DecodedAudio> load_pc(bool female, std::string_view name) override {
-    return find(std::string(female ? "female:" : "male:") + std::string(name));
-  }
-  LoaderForker forker() override {
-    return [data = data_] { return std::unique_ptr<CueLoader>(new FakeLoader(data)); };
-  }
-  void set_speech_overlay(std::shared_ptr<const SpeechOverlay>) override {}
-  std::vector<std::string> speech_choices() const override { return {}; }
-
- private:
-  rw_core::Result<DecodedAudio> find(const std::string& key) {
-    std::lock_guard lock(data_->mutex);
-    data_->loads.push_back(key);
-    auto it = data_->cues.find(key);
-    if (it == data_->cues.end()) return rw_core::Error(rw_core::ErrorKind::Io, "no cue " + key);
-    return it->second;
-  }
-  std::shared_ptr<FakeData> data_;
-};
-
-struct Offline {
-  std::shared_ptr<FakeData> data = std::make_shared<FakeData>();
-  SoundSystem sound = make();
-
-  SoundSystem make() {
-    auto s = SoundSystem::offline(SoundConfig{}, std::make_unique<FakeLoader>(data), {});
-    EXPECT_TRUE(s.ok());
-    return std::move(*s);
-  }
-  void add(const std::string& key, std::size_t samples = 16) { data->cues[key] = mono(samples); }
-  std::size_t loads() {
-    std::lock_guard lock(data->mutex);
-    return data->loads.size();
-  }
-  std::optional<std::uint64_t> group_of(VoiceId id) {
-    std::lock_guard lock(sound.mixer()->mutex);
-    for (const Voice& v : sound.mixer()->mixer.voices())
-      if (v.id == id) return v.group;
-    return std::nullopt;
-  }
-};
+using sound_test::FakeData;
+using sound_test::FakeLoader;
+using sound_test::Offline;
 
 TEST(SoundConfig, ClampsAndDefaults) {
   EXPECT_EQ(SoundConfig::clamped(0, 44100).max_voices, 1u);

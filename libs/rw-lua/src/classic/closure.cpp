@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/value_lists.hpp"
 #include "rw/core/result.hpp"
 #include "rw/lua/core/call.hpp"
 
@@ -29,6 +30,7 @@ LuaResult<std::vector<Value>> LuaClosure::call(State& state, std::span<const Val
   auto run = [&]() -> LuaResult<std::vector<Value>> {
     Machine m;
     m.upvals = captured_;
+    m.locals = detail::take_values();
     const std::size_t nparams = proto->params.size();
     m.locals.reserve(nparams + 8);
     for (std::size_t i = 0; i < nparams; ++i) m.locals.push_back(i < args.size() ? args[i] : Value());
@@ -43,8 +45,10 @@ LuaResult<std::vector<Value>> LuaClosure::call(State& state, std::span<const Val
       m.locals.push_back(Value(std::move(arg)));
       if (extra > 0) m.varargs.assign(args.begin() + static_cast<std::ptrdiff_t>(nparams), args.end());
     }
-    RW_TRY_ASSIGN(Flow flow, exec_block(state, m, proto->body));
-    if (flow.kind == Flow::Kind::Return) return std::move(flow.values);
+    auto flow = exec_block(state, m, proto->body);
+    detail::give_values(std::move(m.locals));
+    if (!flow.ok()) return std::move(flow).error();
+    if (flow->kind == Flow::Kind::Return) return std::move(flow->values);
     return std::vector<Value>{};
   };
 

@@ -119,6 +119,29 @@ class Frame {
   }
   Flow call(State& state, std::uint32_t instr, bool tail, std::vector<Value>& out);
   [[gnu::always_inline]] LuaStatus arith(State& state, interp::BinOp op) {
+    // Two numbers on top: the result replaces them in place.
+    if (const std::size_t sz = stack.size(); sz >= 2) {
+      Value& x = stack[sz - 2];
+      const Value& y = stack[sz - 1];
+      if (x.is_number() && y.is_number()) {
+        const double p = x.number_value();
+        const double q = y.number_value();
+        bool done = true;
+        double r = 0;
+        switch (op) {
+          case interp::BinOp::Add: r = p + q; break;
+          case interp::BinOp::Sub: r = p - q; break;
+          case interp::BinOp::Mul: r = p * q; break;
+          case interp::BinOp::Div: r = p / q; break;
+          default: done = false; break;
+        }
+        if (done) {
+          stack.pop_back();
+          stack.back() = Value::number(r);
+          return {};
+        }
+      }
+    }
     Value y = pop();
     Value x = pop();
     if (x.is_number() && y.is_number()) {
@@ -202,7 +225,16 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
       STEP_TRY(push(k < upvalues_.size() ? upvalues_[k] : Value()));
       break;
     }
-    case GETLOCAL: STEP_TRY(push(at(u_of(instr)))); break;
+    case GETLOCAL: {
+      // A slot on the stack is copied straight onto the top.
+      const std::size_t i = u_of(instr);
+      if (i < stack.size() && stack.size() < limit_) {
+        stack.push_back(stack[i]);
+        break;
+      }
+      STEP_TRY(push(at(i)));
+      break;
+    }
     case GETGLOBAL: STEP_TRY(push(state.get_global_value(global_key(proto_, u_of(instr))))); break;
     case GETTABLE: {
       Value key = pop();
@@ -222,7 +254,17 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
       break;
     }
     case CREATETABLE: STEP_TRY(push(Value(state.new_table()))); break;
-    case SETLOCAL: STEP_TRY(set_at(u_of(instr), pop())); break;
+    case SETLOCAL: {
+      // A slot below the top takes the top's value without a copy.
+      const std::size_t i = u_of(instr);
+      if (i + 1 < stack.size()) {
+        stack[i] = std::move(stack.back());
+        stack.pop_back();
+        break;
+      }
+      STEP_TRY(set_at(i, pop()));
+      break;
+    }
     case SETGLOBAL: state.set_global_value(global_key(proto_, u_of(instr)), pop()); break;
     case SETTABLE: {
       const std::int64_t a = a_of(instr);
@@ -266,6 +308,10 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
     }
     case ADD: STEP_TRY(arith(state, interp::BinOp::Add)); break;
     case ADDI: {
+      if (n > 0 && stack.back().is_number()) {
+        stack.back() = Value::number(stack.back().number_value() + static_cast<double>(s_of(instr)));
+        break;
+      }
       Value x = pop();
       const double y = static_cast<double>(s_of(instr));
       if (x.is_number()) {
@@ -309,6 +355,14 @@ inline Flow Frame::step(State& state, std::uint32_t instr, std::vector<Value>& o
     case JMPLE:
     case JMPGT:
     case JMPGE: {
+      if (n >= 2 && stack[stack.size() - 2].is_number() && stack.back().is_number()) {
+        const double p = stack[stack.size() - 2].number_value();
+        const double q = stack.back().number_value();
+        stack.pop_back();
+        stack.pop_back();
+        STEP_TRY(cond_jump(op == JMPLT ? p < q : op == JMPLE ? !(q < p) : op == JMPGT ? q < p : !(p < q), instr));
+        break;
+      }
       const Value y = pop();
       const Value x = pop();
       bool taken;

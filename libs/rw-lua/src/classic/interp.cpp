@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/chain.hpp"
+#include "core/value_lists.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/classic/closure.hpp"
@@ -73,6 +74,37 @@ LuaResult<Value> index_step(State& state, Machine& m, const Expr& e, Value obj) 
   return index_get(state, obj, std::move(key), global_name(*e.a));
 }
 
+// The value of an operand that needs no evaluation step: a local, an
+// upvalue or a number literal (nullptr for anything else). `scratch` holds
+// a literal's value. Reading these has no effects, so the order of
+// evaluation holds.
+const Value* peek(const Machine& m, const Expr& e, Value& scratch) {
+  switch (e.kind) {
+    case EK::Number: scratch = Value::number(e.number); return &scratch;
+    case EK::Var:
+    case EK::Upval:
+      if (e.var.kind == VarRef::Kind::Local && e.var.index < m.locals.size()) return &m.locals[e.var.index];
+      if (e.var.kind == VarRef::Kind::Upvalue && e.var.index < m.upvals.size()) return &m.upvals[e.var.index];
+      return nullptr;
+    default: return nullptr;
+  }
+}
+
+// The built-in operations on two numbers; nothing for the others.
+std::optional<Value> number_op(BinOp op, double x, double y) {
+  switch (op) {
+    case BinOp::Add: return Value::number(x + y);
+    case BinOp::Sub: return Value::number(x - y);
+    case BinOp::Mul: return Value::number(x * y);
+    case BinOp::Div: return Value::number(x / y);
+    case BinOp::Lt: return classic_bool(x < y);
+    case BinOp::Gt: return classic_bool(x > y);
+    case BinOp::Le: return classic_bool(x <= y);
+    case BinOp::Ge: return classic_bool(x >= y);
+    default: return std::nullopt;
+  }
+}
+
 // An "and", "or" or binary node whose left operand gave `left`.
 LuaResult<Value> binary_step(State& state, Machine& m, const Expr& e, Value left) {
   if (e.kind == EK::And) {
@@ -83,27 +115,25 @@ LuaResult<Value> binary_step(State& state, Machine& m, const Expr& e, Value left
     if (truthy(left)) return left;
     return eval_one(state, m, *e.b);
   }
-  RW_TRY_ASSIGN(Value right, eval_one(state, m, *e.b));
-  if (left.is_number() && right.is_number()) {
-    const double x = left.number_value();
-    const double y = right.number_value();
-    switch (e.binop()) {
-      case BinOp::Add: return Value::number(x + y);
-      case BinOp::Sub: return Value::number(x - y);
-      case BinOp::Mul: return Value::number(x * y);
-      case BinOp::Div: return Value::number(x / y);
-      case BinOp::Lt: return classic_bool(x < y);
-      case BinOp::Gt: return classic_bool(x > y);
-      case BinOp::Le: return classic_bool(x <= y);
-      case BinOp::Ge: return classic_bool(x >= y);
-      default: break;
+  Value scratch;
+  const Value* peeked = peek(m, *e.b, scratch);
+  Value right;
+  if (peeked) {
+    if (left.is_number() && peeked->is_number()) {
+      if (auto r = number_op(e.binop(), left.number_value(), peeked->number_value())) return *r;
+    }
+    right = *peeked;
+  } else {
+    RW_TRY_ASSIGN(right, eval_one(state, m, *e.b));
+    if (left.is_number() && right.is_number()) {
+      if (auto r = number_op(e.binop(), left.number_value(), right.number_value())) return *r;
     }
   }
   return binary(state, e.binop(), std::move(left), std::move(right));
 }
 
 LuaResult<std::vector<Value>> eval_call(State& state, Machine& m, const Expr& e) {
-  std::vector<Value> args;
+  std::vector<Value> args = detail::take_values();
   if (e.kind == EK::Call) {
     RW_TRY_ASSIGN(Value f, eval_one(state, m, *e.a));
     args.reserve(e.args.size());
@@ -220,7 +250,8 @@ LuaResult<Flow> exec_generic_for(State& state, Machine& m, const Stat& s) {
 LuaResult<Flow> exec_stat(State& state, Machine& m, const Stat& s, std::uint32_t line) {
   switch (s.kind) {
     case SK::Call: {
-      RW_TRY(eval_call(state, m, s.exprs[0]));
+      RW_TRY_ASSIGN(std::vector<Value> dropped, eval_call(state, m, s.exprs[0]));
+      detail::give_values(std::move(dropped));
       return Flow::normal();
     }
     case SK::Assign: {
@@ -315,6 +346,7 @@ LuaResult<Flow> exec_stat(State& state, Machine& m, const Stat& s, std::uint32_t
     case SK::Return: {
       Flow flow;
       flow.kind = Flow::Kind::Return;
+      if (!s.exprs.empty()) flow.values = detail::take_values();
       RW_TRY(eval_list(state, m, s.exprs, flow.values));
       return flow;
     }
@@ -401,15 +433,18 @@ LuaResult<Value> eval_one(State& state, Machine& m, const ast::Expr& e) {
     case EK::Call:
     case EK::MethodCall: {
       RW_TRY_ASSIGN(std::vector<Value> results, eval_call(state, m, e));
-      return one(results);
+      return detail::first_of(std::move(results));
     }
     case EK::And:
     case EK::Or:
-    case EK::Binary:
+    case EK::Binary: {
+      Value scratch;
+      if (const Value* left = peek(m, *e.a, scratch)) return binary_step(state, m, e, *left);
       return detail::fold_chain(
           e, [](const Expr& x) { return x.kind == EK::And || x.kind == EK::Or || x.kind == EK::Binary; },
           [&](const Expr& x) { return eval_one(state, m, x); },
           [&](const Expr& x, Value left) { return binary_step(state, m, x, std::move(left)); });
+    }
     case EK::Unary: {
       RW_TRY_ASSIGN(Value v, eval_one(state, m, *e.a));
       return unary(state, e.unop(), std::move(v));

@@ -1,3 +1,4 @@
+#include "core/value_lists.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/core/call.hpp"
 
@@ -31,6 +32,7 @@ LuaResult<std::vector<Value>> call_value(State& state, const Value& f, std::vect
   ++state.native_depth;
   auto result = fn->call(state, args);
   --state.native_depth;
+  detail::give_values(std::move(args));
   if (!result.ok()) attach_traceback(state, result.error());
   return result;
 }

@@ -1,9 +1,11 @@
 // Environments, evaluation, indexing and calls of the 5.x tree interpreter.
 #include "rw/lua/lua55/interp.hpp"
 
+#include <typeinfo>
 #include <utility>
 
 #include "core/chain.hpp"
+#include "core/value_lists.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/classic/interp.hpp"
@@ -12,6 +14,10 @@
 #include "rw/lua/lua55/library.hpp"
 
 namespace rw_lua::interp55 {
+
+using detail::first_of;
+using detail::give_values;
+using detail::take_values;
 
 using ast55::Expr;
 using EK = Expr::Kind;
@@ -26,6 +32,58 @@ void Env::each_ref(value::RefSink& sink) const {
 void Env::clear_refs() {
   value = Value();
   parent.reset();
+}
+
+namespace {
+
+// The freed bindings of this thread, linked through their first word. The
+// list holds at most kPoolMax blocks; more go back to the allocator, and so
+// does the whole list when the thread ends.
+struct FreeBlock {
+  FreeBlock* next;
+};
+constexpr std::size_t kPoolMax = 4096;
+thread_local FreeBlock* t_free = nullptr;
+thread_local std::size_t t_free_count = 0;
+thread_local bool t_pool_gone = false;
+
+struct PoolOwner {
+  bool used = false;
+  ~PoolOwner() {
+    while (t_free) {
+      FreeBlock* next = t_free->next;
+      ::operator delete(static_cast<void*>(t_free), sizeof(Env));
+      t_free = next;
+    }
+    t_free_count = 0;
+    t_pool_gone = true;
+  }
+};
+thread_local PoolOwner t_pool_owner;
+
+}  // namespace
+
+void* Env::operator new(std::size_t size) {
+  if (size == sizeof(Env) && t_free) {
+    FreeBlock* b = t_free;
+    t_free = b->next;
+    --t_free_count;
+    return b;
+  }
+  return ::operator new(size);
+}
+
+void Env::operator delete(void* p, std::size_t size) noexcept {
+  if (size == sizeof(Env) && !t_pool_gone && t_free_count < kPoolMax) {
+    // Touching the owner registers its clean-up at thread exit.
+    t_pool_owner.used = true;
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_free;
+    t_free = b;
+    ++t_free_count;
+    return;
+  }
+  ::operator delete(p, size);
 }
 
 void destroy(Env* e) noexcept {
@@ -93,9 +151,11 @@ Value closure(State& state, std::shared_ptr<const ast55::Func> func, EnvRef env,
 LuaResult<std::vector<Value>> Closure55::call(State& state, std::span<const Value> args) {
   const interp::StackBase stack_base;
   RW_TRY(state.enter_call());
-  // The caller holds a reference to this closure while it runs; the tree is
-  // shared, so it outlives the call even when the closure is cleared.
-  const std::shared_ptr<const ast55::Func> func = func_;
+  // Holding the closure keeps its tree alive for the whole call, even when
+  // the running code drops the last other reference to it (a plain count,
+  // where a copy of the tree's shared pointer would cost two atomic updates).
+  const Rc<Closure55> self(this);
+  const ast55::Func* const func = func_.get();
   state.call_stack.push_back(vm::CallStackFrame{func->source, name_, func->line, 0});
 
   auto run = [&]() -> LuaResult<std::vector<Value>> {
@@ -189,7 +249,11 @@ LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vecto
   // The callee may drop the last other reference to itself while it runs.
   Rc<LuaFn> fn = f.function();
   if (fn->raw_values()) {
-    if (dynamic_cast<Closure55*>(fn.get())) return fn->call(state, args);
+    if (typeid(*fn) == typeid(Closure55)) {
+      auto result = fn->call(state, args);
+      give_values(std::move(args));
+      return result;
+    }
   } else {
     for (Value& a : args) a = normalise(std::move(a));
   }
@@ -200,6 +264,7 @@ LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vecto
   ++state.native_depth;
   auto result = fn->call(state, args);
   --state.native_depth;
+  give_values(std::move(args));
   return result;
 }
 
@@ -218,6 +283,24 @@ LuaResult<std::vector<Value>> call_at(State& state, const Value& callee, std::ve
 
 // ---- tables ----
 
+namespace {
+
+// The key of a metatable event looked up on every access that misses, made
+// once with its hash computed, so that a lookup neither builds nor hashes a
+// string (and threads only ever read it).
+Value event_key(std::string_view name) {
+  Value k = Value::str(name);
+  (void)k.str_ptr()->hash();
+  return k;
+}
+
+Value meta_field(const Table& mt, const Value& key) {
+  const Value* v = mt.find(key);
+  return v ? *v : Value();
+}
+
+}  // namespace
+
 LuaResult<Value> index(State& state, const Value& object, const Value& key) {
   Value cur = object;
   for (int hops = 0;; ++hops) {
@@ -226,7 +309,8 @@ LuaResult<Value> index(State& state, const Value& object, const Value& key) {
       if (const Value* v = t->find(key); v && !v->is_nil()) return *v;
       const Rc<Table>& mt = t->metatable();
       if (!mt) return interp::index_get(state, cur, key, std::nullopt);
-      Value h = mt->raw_get_str("__index");
+      static const Value kIndex = event_key("__index");
+      Value h = meta_field(*mt, kIndex);
       if (h.is_nil()) return Value();
       if (h.is_function()) {
         RW_TRY_ASSIGN(std::vector<Value> r, call(state, h, {cur, key}));
@@ -260,7 +344,8 @@ LuaStatus set_index(State& state, const Value& object, const Value& key, Value v
     const Rc<Table>& mt = t->metatable();
     if (!mt) return interp::index_set(state, cur, key, std::move(value));
     if (const Value* v = t->find(key); v && !v->is_nil()) return raw_store(state, *t, key, std::move(value));
-    Value h = mt->raw_get_str("__newindex");
+    static const Value kNewIndex = event_key("__newindex");
+    Value h = meta_field(*mt, kNewIndex);
     if (h.is_nil()) return raw_store(state, *t, key, std::move(value));
     if (h.is_function()) {
       RW_TRY(call(state, h, {cur, key, std::move(value)}));
@@ -299,6 +384,20 @@ LuaResult<Value> table_constructor(State& state, EnvRef& env, Frame& frame, cons
   return Value(std::move(t));
 }
 
+// The value of an operand that needs no evaluation step: a bound name or a
+// number literal (nullptr for anything else). `scratch` holds a literal's
+// value. Reading these has no effects, so the order of evaluation holds.
+const Value* peek(const EnvRef& env, const Expr& e, Value& scratch) {
+  switch (e.kind) {
+    case EK::Name:
+      if (Env* b = find_binding(env.get(), e.str)) return &b->value;
+      return nullptr;
+    case EK::Integer: scratch = Value::integer(e.integer); return &scratch;
+    case EK::Number: scratch = Value::number(e.number); return &scratch;
+    default: return nullptr;
+  }
+}
+
 // A binary node whose left operand gave `a`: the right operand (unless
 // "and" or "or" settles it) and the operation.
 LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr& e, Value a) {
@@ -311,7 +410,15 @@ LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr
     if (truthy(a)) return a;
     return eval(state, env, frame, *e.b);
   }
-  RW_TRY_ASSIGN(Value b, eval(state, env, frame, *e.b));
+  Value scratch;
+  const Value* peeked = peek(env, *e.b, scratch);
+  Value evaluated;
+  if (!peeked) {
+    RW_TRY_ASSIGN(evaluated, eval(state, env, frame, *e.b));
+  }
+  // Only the built-in operations below read the operand in place; anything
+  // that may run code takes its own copy.
+  const Value& b = peeked ? *peeked : evaluated;
   set_line(state, e.line);
   // Fast paths for two integers and two floats; everything else goes
   // through the operator layer.
@@ -364,7 +471,7 @@ LuaResult<Value> binary_step(State& state, EnvRef& env, Frame& frame, const Expr
       default: break;
     }
   }
-  auto r = binary_in(state, op, a, b, frame.mode);
+  auto r = binary_in(state, op, a, peeked ? Value(*peeked) : std::move(evaluated), frame.mode);
   if (!r.ok()) return at_line(std::move(r).error(), e.line);
   return r;
 }
@@ -398,14 +505,17 @@ LuaResult<Value> eval(State& state, EnvRef& env, Frame& frame, const Expr& e) {
     case EK::Call:
     case EK::MethodCall: {
       RW_TRY_ASSIGN(std::vector<Value> r, eval_multi(state, env, frame, e));
-      return first(std::move(r));
+      return first_of(std::move(r));
     }
     case EK::Function: return closure(state, e.func, env, frame.globals, frame.mode);
-    case EK::Binary:
+    case EK::Binary: {
+      Value scratch;
+      if (const Value* a = peek(env, *e.a, scratch)) return binary_step(state, env, frame, e, *a);
       return detail::fold_chain(
           e, [](const Expr& x) { return x.kind == EK::Binary; },
           [&](const Expr& x) { return eval(state, env, frame, x); },
           [&](const Expr& x, Value a) { return binary_step(state, env, frame, x, std::move(a)); });
+    }
     case EK::Unary: {
       RW_TRY_ASSIGN(Value v, eval(state, env, frame, *e.a));
       set_line(state, e.line);
@@ -425,7 +535,7 @@ LuaResult<std::vector<Value>> eval_multi(State& state, EnvRef& env, Frame& frame
     case EK::Call: {
       RW_TRY(interp::check_native_stack());
       RW_TRY_ASSIGN(Value f, eval(state, env, frame, *e.a));
-      std::vector<Value> args;
+      std::vector<Value> args = take_values();
       RW_TRY(eval_list(state, env, frame, e.args, args));
       return call_at(state, f, std::move(args), e.line, e.a.get());
     }
@@ -434,7 +544,7 @@ LuaResult<std::vector<Value>> eval_multi(State& state, EnvRef& env, Frame& frame
       RW_TRY_ASSIGN(Value obj, eval(state, env, frame, *e.a));
       set_line(state, e.line);
       RW_TRY_ASSIGN(Value method, index(state, obj, Value(e.str)));
-      std::vector<Value> args;
+      std::vector<Value> args = take_values();
       args.reserve(e.args.size() + 1);
       args.push_back(std::move(obj));
       RW_TRY(eval_list(state, env, frame, e.args, args));
@@ -456,6 +566,7 @@ LuaStatus eval_list(State& state, EnvRef& env, Frame& frame, const std::vector<E
     if (i + 1 == n && (x.kind == EK::Call || x.kind == EK::MethodCall || x.kind == EK::Vararg)) {
       RW_TRY_ASSIGN(std::vector<Value> vs, eval_multi(state, env, frame, x));
       if (out.empty()) {
+        give_values(std::move(out));
         out = std::move(vs);
       } else {
         for (Value& v : vs) out.push_back(std::move(v));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/int128.hpp"
+#include "core/value_lists.hpp"
 #include "rw/core/result.hpp"
 #include "rw/core/text.hpp"
 #include "rw/lua/lua50/library.hpp"
@@ -11,7 +12,9 @@
 
 namespace rw_lua::interp55 {
 
+using detail::give_values;
 using detail::I128;
+using detail::take_values;
 using detail::U128;
 
 using ast55::Attr;
@@ -69,6 +72,11 @@ LuaStatus store(State& state, EnvRef& env, Frame& frame, Target& t, Value v) {
 }
 
 LuaResult<Flow> exec_assign(State& state, EnvRef& env, Frame& frame, const Stat& s) {
+  if (s.targets.size() == 1 && s.values.size() == 1 && s.targets[0].kind == EK::Name) {
+    RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));
+    assign_name(state, env, frame, s.targets[0].str, std::move(v));
+    return Flow{};
+  }
   if (s.targets.size() == 1 && s.values.size() == 1) {
     RW_TRY_ASSIGN(Target t, eval_target(state, env, frame, s.targets[0]));
     RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));
@@ -224,7 +232,8 @@ LuaResult<Flow> generic_for(State& state, EnvRef& env, Frame& frame, const Stat&
 LuaResult<Flow> exec_stat(State& state, EnvRef& env, Frame& frame, const Stat& s, ToClose& tbc) {
   switch (s.kind) {
     case SK::Call: {
-      RW_TRY(eval_multi(state, env, frame, s.targets[0]));
+      RW_TRY_ASSIGN(std::vector<Value> dropped, eval_multi(state, env, frame, s.targets[0]));
+      give_values(std::move(dropped));
       return Flow{};
     }
     case SK::Assign: return exec_assign(state, env, frame, s);
@@ -267,6 +276,7 @@ LuaResult<Flow> exec_stat(State& state, EnvRef& env, Frame& frame, const Stat& s
     case SK::Return: {
       Flow f;
       f.kind = Flow::Kind::Return;
+      if (!s.values.empty()) f.values = take_values();
       if (s.values.size() == 1 && s.values[0].kind != EK::Call && s.values[0].kind != EK::MethodCall &&
           s.values[0].kind != EK::Vararg) {
         RW_TRY_ASSIGN(Value v, eval(state, env, frame, s.values[0]));

@@ -20,17 +20,11 @@
 
 #include "rw/lua/classic/library.hpp"
 #include "rw/lua/run.hpp"
+#include "support/read_text.hpp"
 
 namespace rw_lua::test_support {
 
 namespace fs = std::filesystem;
-
-inline std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 inline bool have_program(std::string_view name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;

@@ -61,6 +61,12 @@ FrameWind frame_wind(std::array<float, 2> dir, float speed) {
   return out;
 }
 
+std::optional<std::pair<std::array<float, 2>, float>> wind_override() {
+  std::lock_guard lock(g_override_lock);
+  if (!g_override) return std::nullopt;
+  return std::pair{g_override->dir, g_override->speed};
+}
+
 void set_wind_override(float x, float z, float speed, float gust) {
   if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(speed)) return;
   // hypot, so that very long finite vectors still normalise.

@@ -7,6 +7,7 @@
 #include "rw/assets/bob.hpp"
 #include "rw/assets/bor.hpp"
 #include "rw/assets/bsi.hpp"
+#include "figure_files.hpp"
 #include "fixture.hpp"
 #include "support.hpp"
 
@@ -16,32 +17,8 @@ using rw_render::math::Vec3;
 
 namespace {
 
-struct FileBone {
-  std::string name;
-  std::optional<int> id;
-  std::optional<int> parent;
-  std::optional<std::array<float, 7>> pose;  // x, y, z, w, i, j, k
-};
-
-// Skeleton text as the game writes it: an AnimData section of bone sections
-// with N, Id and F records and a rest key in the first SV section.
-std::string bor_text(const std::vector<FileBone>& bones) {
-  std::string s = "[AnimData]\n{\n";
-  for (std::size_t i = 0; i < bones.size(); ++i) {
-    const FileBone& b = bones[i];
-    s += "  [Bone" + std::to_string(i) + "] {\n    N = \"" + b.name + "\"\n";
-    if (b.id) s += "    Id = " + std::to_string(*b.id) + "\n";
-    if (b.parent) s += "    F = " + std::to_string(*b.parent) + "\n";
-    if (b.pose) {
-      const auto& p = *b.pose;
-      const auto f = [](float v) { return std::to_string(v); };
-      s += "    [SV0] {\n      T = 0\n      P = " + f(p[0]) + ", " + f(p[1]) + ", " + f(p[2]) + "\n      Rre = " +
-           f(p[3]) + "\n      Rim = " + f(p[4]) + ", " + f(p[5]) + ", " + f(p[6]) + "\n    }\n";
-    }
-    s += "  }\n";
-  }
-  return s + "}\n";
-}
+using figfiles::bor_text;
+using figfiles::FileBone;
 
 Skeleton skeleton_of(const std::vector<FileBone>& bones) {
   const std::string text = bor_text(bones);

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "rw/core/result.hpp"
 
 namespace rw_face::track {
 
@@ -45,4 +48,40 @@ struct Class {
   friend constexpr bool operator==(Class a, Class b) { return a.value == b.value; }
 };
 
+// The mouth picture of one frame, 0 (rest) to 10; every class but rest
+// belongs to one code.
+struct Viseme {
+  std::uint8_t code = 0;
+
+  // The code of a class (rest gives 0).
+  static Viseme of(Class c);
+
+  friend constexpr bool operator==(Viseme a, Viseme b) { return a.code == b.code; }
+};
+
+// One timed class of a lip track, in frames.
+struct Segment {
+  std::uint32_t start = 0;  // first frame
+  std::uint32_t frames = 0;
+  std::uint8_t level = 0;  // 0, 1 or 2
+  std::uint8_t class_ = 0;
+  std::uint8_t code = 0;  // Viseme::of(class_)
+
+  bool operator==(const Segment&) const = default;
+};
+
 }  // namespace rw_face::track
+
+namespace rw_face {
+
+// The mouth movement of one speech clip.
+struct LipTrack {
+  std::vector<track::Segment> segments;
+
+  // The bytes of the lip track file.
+  rw_core::Result<std::vector<std::uint8_t>> encode() const;
+
+  bool operator==(const LipTrack&) const = default;
+};
+
+}  // namespace rw_face

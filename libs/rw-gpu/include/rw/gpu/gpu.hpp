@@ -61,6 +61,8 @@ enum class TextureFormat : std::uint8_t {
   Rg32Float,
   Rgba32Float,
   R32Uint,
+  Rgba8Uint,
+  Rgba32Uint,
   Depth16Unorm,
   Depth32Float,
   Depth24Plus,
@@ -81,6 +83,8 @@ bool is_depth(TextureFormat f);
 bool has_stencil(TextureFormat f);
 bool is_block_compressed(TextureFormat f);
 bool is_srgb(TextureFormat f);
+// An unsigned-integer colour format (sampled as u32, cleared with integers).
+bool is_uint(TextureFormat f);
 // Bytes of one texel, or of one 4x4 block for block-compressed formats.
 std::uint32_t block_bytes(TextureFormat f);
 std::uint32_t block_size(TextureFormat f);  // 1 or 4

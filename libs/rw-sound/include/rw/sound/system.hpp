@@ -101,8 +101,8 @@ struct TrackAnswer {
   std::optional<Clip> clip;
 };
 
-// The background music decoder's data; its thread is started by the music
-// director's track loads.
+// The background music decoder's data; its "music-decode" thread starts at
+// the first track load that needs it (only with a device).
 struct MusicDecoder {
   std::optional<rw_core::Sender<TrackRequest>> requests;
   std::optional<rw_core::Receiver<TrackAnswer>> answers;
@@ -116,7 +116,32 @@ struct MusicDecoder {
   bool enabled = false;
 };
 
-class Director;
+// The director's way to the tracks, made for one update over the sound
+// system's mixer, cue loader and music decoder. A track loaded during the
+// update and not started in it is dropped with it.
+class Io final : public MusicIo {
+ public:
+  Io(LockedMixer& mixer, CueLoader& loader, MusicDecoder& decoder) : mixer(mixer), loader(loader), decoder(decoder) {}
+
+  std::optional<std::uint64_t> track_length_ms(std::uint32_t track, std::string_view file) override;
+  TrackLoad track_load(std::uint32_t track, std::string_view file) override;
+  std::optional<VoiceId> start(const TrackStart& request) override;
+  void fade(VoiceId voice, std::int64_t delay_ms, std::int64_t duration_ms, bool stop_after, float target) override;
+  bool is_playing(VoiceId voice) override;
+
+  LockedMixer& mixer;
+  CueLoader& loader;
+  MusicDecoder& decoder;
+  // Loaded during this update and not yet started.
+  std::map<std::uint32_t, Clip> loaded;
+
+ private:
+  TrackLoad load_now(std::uint32_t track, std::string_view file);
+  bool start_thread();
+};
+
+// Whole milliseconds of a clip: frames × 1000 (saturating) ÷ rate.
+std::uint64_t clip_length_ms(const Clip& clip);
 
 class SoundSystem {
  public:
@@ -196,6 +221,9 @@ class SoundSystem {
   void set_music_state(MusicState state);
   void push_music_event(rw_audio::stream::MusicEvent event);
   const MusicState& music_state() const;
+  // The music director, and the music I/O an update hands it.
+  Director& director() { return *director_; }
+  Io music_io() { return Io(*mixer_, *loader_, music_decoder_); }
 
   // Log texts; the owner takes them after each update.
   std::vector<std::string> notes;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ namespace rw_lua::interp {
 // The working area of one activation of a classic function.
 struct Machine {
   std::vector<Value> locals;   // slots: parameters, "arg", then pushed locals
-  std::vector<Value> upvals;   // values the closure captured
+  std::span<const Value> upvals;  // values the closure captured (it outlives the activation)
   std::uint64_t loops = 0;     // loops of this activation now running
   std::vector<Value> varargs;  // extra arguments of a vararg call
 };

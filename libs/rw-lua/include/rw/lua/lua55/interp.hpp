@@ -65,6 +65,11 @@ class Env final : public value::Collectable {
 
   void each_ref(value::RefSink& sink) const override;
   void clear_refs() override;
+
+  // Bindings come and go with every local and every call, so each thread
+  // keeps a small list of freed ones to reuse.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 void destroy(Env* e) noexcept;
 using EnvRef = Rc<Env>;

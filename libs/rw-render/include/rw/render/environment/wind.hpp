@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace rw_render::wind {
@@ -28,6 +29,8 @@ FrameWind frame_wind(std::array<float, 2> dir, float speed);
 // finite. The direction is normalised ((0, 1) when it has no length) and a
 // negative speed stored as 0.
 void set_wind_override(float x, float z, float speed, float gust);
+// The override's direction and speed, copied under its lock; none when unset.
+std::optional<std::pair<std::array<float, 2>, float>> wind_override();
 
 // A short local push of air.
 struct Gush {

@@ -82,6 +82,7 @@ struct Material {
   bool black_sheet = false;  // its texture is painted on black
   SwingKind swing;
   Blend blend;
+  std::optional<float> water_level;  // a sea body drawn at its own height (world units)
 
   // A material from the game's raw block: blend mode (byte 0x0A), alpha
   // (0x0B, applied only under a nonzero blend), flags (0x0C: bit 0 depth

@@ -66,6 +66,13 @@ struct Environment {
   std::optional<TextureData> lake_frames;
 };
 
+// The terrain's height grid: grid points along an edge and one height word
+// (hundredths of a world unit) per point, row by row.
+struct HeightGrid {
+  std::uint32_t side = 0;
+  std::vector<std::uint16_t> heights;
+};
+
 // A picking volume: twelve stacked height bands, each a vertical cylinder
 // around one axis.
 struct Solid {
@@ -90,6 +97,7 @@ struct Scene {
   std::vector<std::string> notes;  // how the scene was made
   std::optional<live::TerrainSurface> terrain;
   std::optional<Environment> environment;
+  std::optional<HeightGrid> height_grid;  // absent until the terrain is built
   std::vector<std::uint8_t> tile_classes;  // per cell: a TileClass value, or 0xFF for none
   std::vector<std::optional<std::array<float, 2>>> adorn;  // per node: adornment anchor (x, z)
   std::map<std::size_t, std::size_t> lod_meshes;          // mesh → its lower-detail mesh
@@ -126,6 +134,21 @@ struct Scene {
 
   // A full copy: meshes shared, textures sharing their pixels, all else copied.
   Scene clone() const { return Scene(*this); }
+
+  // A growth record for a receiver that holds this scene's first `mesh_mark`
+  // meshes and `texture_mark` textures: the meshes and textures from the
+  // marks on (handles and pixels shared; empty past the counts), complete
+  // copies of everything else, and the marks as its growth base.
+  Scene growth_since(std::size_t mesh_mark, std::size_t texture_mark) const;
+  // Joins a growth whose base matches this scene's mesh and texture counts:
+  // the growth's mesh and texture tails are appended to this scene's own and
+  // its other fields replace this scene's. False, with this scene unchanged,
+  // for a growth that does not fit or is a whole scene; the growth is
+  // consumed either way.
+  bool join_growth(Scene growth);
+  // Drops the CPU pixels of the first `count` textures and gives the bytes
+  // released (saturating).
+  std::uint64_t release_texture_pixels_upto(std::size_t count);
 
  private:
   Scene(const Scene&) = default;

@@ -1,5 +1,5 @@
-// What a built scene counts about itself. Data only here: scene building
-// fills it, and its JSON forms come with that.
+// What a built scene counts about itself. Scene building fills it; its JSON
+// forms are in stats_json.hpp.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +36,13 @@ struct SceneStats {
 
   bool operator==(const SceneStats&) const = default;
 };
+
+struct Scene;
+
+// Sets the counts taken from the finished lists of a scene: nodes, meshes,
+// submeshes, materials and their five kinds, textures, unique vertices and
+// the vertices and triangles drawn (saturating). The other members are left
+// as they are.
+void count_scene_lists(SceneStats& stats, const Scene& scene);
 
 }  // namespace rw_render::scene

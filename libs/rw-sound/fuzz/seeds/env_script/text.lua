@@ -1,0 +1,8 @@
+EnvSoundMgr:SetUpdateTimer(2)
+EnvSoundCol:AttachTexture("landscape_island_001", "Grass")
+EnvSoundCol:AttachTexture("landscape_island_+02", "snow")
+-- EnvSoundCol:AttachSound("commented", 1, 1, 0, "grass")
+EnvSoundCol:AttachSound("atmo_grass_bird", 0.8, 0.3, 3, "grass")
+EnvSoundCol:AttachSound("atmo_grass_owl", 0.5, 0.2, 7, "grass")
+EnvSoundCol:AttachSound("atmo_snow_loop_wind", 1, 1, 0, "snow")
+EnvSoundCol:AttachSound("a)b", 1, 1, 0, "snow")
