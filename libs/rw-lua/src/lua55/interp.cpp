@@ -52,7 +52,7 @@ struct PoolOwner {
   ~PoolOwner() {
     while (t_free) {
       FreeBlock* next = t_free->next;
-      ::operator delete(static_cast<void*>(t_free), sizeof(Env));
+      ::operator delete(static_cast<void*>(t_free));
       t_free = next;
     }
     t_free_count = 0;
@@ -83,7 +83,7 @@ void Env::operator delete(void* p, std::size_t size) noexcept {
     ++t_free_count;
     return;
   }
-  ::operator delete(p, size);
+  ::operator delete(p);
 }
 
 void destroy(Env* e) noexcept {
@@ -249,7 +249,8 @@ LuaResult<std::vector<Value>> call(State& state, const Value& callee, std::vecto
   // The callee may drop the last other reference to itself while it runs.
   Rc<LuaFn> fn = f.function();
   if (fn->raw_values()) {
-    if (typeid(*fn) == typeid(Closure55)) {
+    const LuaFn& callee = *fn;
+    if (typeid(callee) == typeid(Closure55)) {
       auto result = fn->call(state, args);
       give_values(std::move(args));
       return result;
