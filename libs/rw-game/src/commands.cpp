@@ -9,6 +9,8 @@
 #include "orders_local.hpp"
 #include "rw/game/command_ops.hpp"
 #include "rw/game/heroes/points.hpp"
+#include "rw/game/walk/figure_step.hpp"
+#include "rw/game/walk/standing.hpp"
 #include "rw/game/world.hpp"
 
 namespace rw_game::commands {
@@ -19,7 +21,7 @@ namespace w_ops = rw_game::world;
 using world::World;
 
 // State bits a conversation sets on its partner: never gives way, and talking.
-constexpr std::uint32_t kNeverGivesWay = 1u << 19;
+constexpr std::uint32_t kNeverGivesWay = figure::flag::kNeverGivesWay;
 constexpr std::uint32_t kTalking = 1u << 22;
 
 // Whether the figure acts for the player: a figure not in the world passes

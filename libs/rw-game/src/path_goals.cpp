@@ -111,6 +111,28 @@ GoalSet approach_goals(const map::MapGrid& grid, Cell centre, std::uint32_t min_
 
 // ---- route code ---------------------------------------------------------
 
+NextStep next_step(PathCode code, Direction heading) noexcept {
+  const std::uint32_t word = code.value;
+  std::uint32_t turn = 0;  // modulo 8
+  std::uint32_t width = 2;
+  switch (word >> 30) {
+    case 0b00: turn = 7; break;
+    case 0b10: turn = 0; break;
+    case 0b11: turn = 1; break;
+    default:
+      width = 4;
+      switch ((word >> 28) & 3) {
+        case 0b00: turn = 6; break;
+        case 0b01: turn = 5; break;
+        case 0b10: turn = 2; break;
+        default: turn = 3; break;
+      }
+  }
+  std::uint32_t rest = word << width;
+  if (rest == 0x80000000u) rest = 0;
+  return {static_cast<Direction>((heading + turn) & 7), PathCode{rest}};
+}
+
 namespace {
 
 struct TurnCode {

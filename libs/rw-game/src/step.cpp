@@ -6,8 +6,11 @@
 
 #include "rw/game/direction.hpp"
 #include "rw/game/heroes/experience.hpp"
+#include "rw/game/path_goals.hpp"
 #include "rw/game/probe.hpp"
 #include "rw/game/step_world.hpp"
+#include "rw/game/walk/figure_step.hpp"
+#include "walk/walk_fields.hpp"
 
 namespace rw_game::world {
 namespace {
@@ -23,17 +26,11 @@ constexpr std::uint16_t kSpellLineIlluminate = 11;
 // Units that see in the dark.
 constexpr std::array<std::uint16_t, 6> kNightSighted = {2236, 2238, 2239, 2244, 2245, 2249};
 
-// The figure's route word and its forced-step byte (bit 3: retry a direction).
-std::uint32_t route_code(const figure::Figure& f) { return f.step_wait; }
-std::uint8_t forced_step(const figure::Figure& f) { return f.blocked_steps; }
+using walk_fields::forced_step;
+using walk_fields::route_code;
 
 bool in_play(const figure::Figure* f) { return f != nullptr && f->owner != figure::kOwnerNone && (f->flags & kDead) == 0; }
 
-std::uint32_t sight_distance(Cell a, Cell b) {
-  const std::uint32_t dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-  const std::uint32_t dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-  return std::max(dx, dy) + 13 * std::min(dx, dy) / 32;
-}
 
 std::optional<std::uint8_t> direction_toward(Cell from, Cell to) {
   if (from == to) return std::nullopt;
@@ -78,7 +75,7 @@ void grant_plans(World& w) {
     const std::uint16_t id = w.plan_queue.front();
     w.plan_queue.pop_front();
     const figure::Figure* f = figure(w, id);
-    if (in_play(f) && route_code(*f) == 0 && (forced_step(*f) & 0x08) == 0) budget.granted.insert(id);
+    if (in_play(f) && route_code(*f) == 0 && (forced_step(*f) & walk_fields::kForced) == 0) budget.granted.insert(id);
   }
   budget.remaining = static_cast<std::uint16_t>(kPlansPerTick - budget.granted.size());
   w.plan_budget = std::move(budget);
@@ -161,7 +158,7 @@ void respawn_pass(World& w) {
 void idle(World& w, std::uint16_t id) {
   figure::Figure* f = figure_mut(w, id);
   if (f == nullptr) return;
-  if ((f->flags & 0x20008u) == 0x20000u) {
+  if ((f->flags & (figure::flag::kStays | kDead)) == figure::flag::kStays) {
     dispatch_routine(w, id);
     return;
   }
@@ -172,7 +169,7 @@ void idle(World& w, std::uint16_t id) {
   const std::uint16_t drawn = w.rng.draw(0xFFFF);
   const auto length = static_cast<std::uint16_t>(w.jobs.ticks(figure::kJobIdle) + (drawn & 1));
   f->job_timer = {length, 0, length, 0};
-  if (f->owner != 0 || f->master != 0 || (f->flags & 0x080000u) != 0) return;
+  if (f->owner != 0 || f->master != 0 || (f->flags & figure::flag::kNeverGivesWay) != 0) return;
 
   std::optional<std::uint32_t> range;
   std::optional<std::pair<std::uint32_t, Cell>> best;  // (distance, cell)
@@ -180,15 +177,15 @@ void idle(World& w, std::uint16_t id) {
     if (entry.attacker == 0 || entry.attacker == id || entry.hate == 0) continue;
     const figure::Figure* other = figure(w, entry.attacker);
     if (other == nullptr) continue;
-    const std::uint32_t d = sight_distance(f->cell, other->cell);
+    const std::uint32_t d = path::octile(f->cell, other->cell);
     if (!range) range = idle_sight_range(w, id, *f);
     if (d <= *range && (!best || d < best->first)) best = {d, other->cell};
   }
   if (!best) {
-    f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags & ~0x0040u);
+    f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags & ~figure::job_flag::kSawHated);
     return;
   }
-  f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags | 0x0040u);
+  f->job.job_flags = static_cast<std::uint16_t>(f->job.job_flags | figure::job_flag::kSawHated);
   if (auto dir = direction_toward(f->cell, best->second)) f->facing = *dir;
 }
 

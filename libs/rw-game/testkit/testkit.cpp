@@ -15,6 +15,8 @@
 #include "rw/game/map.hpp"
 #include "rw/game/tick_passes.hpp"
 #include "rw/game/step.hpp"
+#include "rw/game/walk/planning.hpp"
+#include "rw/game/walk/standing.hpp"
 #include "rw/core/debug.hpp"
 
 namespace rw_game::testkit {
@@ -180,29 +182,28 @@ void golden_hero_step(world::World& w) {
 
 }  // namespace
 
-// Until the world has its tick, the scenario exercises what this library
-// already holds: the random source, the combat rolls, integer arithmetic on
-// figure state, the tables of the report and the tick outputs.
+// The scenario steps the world's tick with the grid planner. Every 40 ticks
+// each figure in play is sent walking to a cell drawn from the world's random
+// source (to the nearest standing place when that cell is closed); around the
+// tick it draws the combat rolls, feeds the chase table and the hero state.
 void golden_step(world::World& w) {
-  w.tick += 1;
-  w.respawn_heartbeats.clear();
-  w.handlers.game_events.clear();
-  for (auto& [id, f] : w.figures) {
-    if (f.owner == figure::kOwnerNone) continue;
-    const auto dir = static_cast<std::uint8_t>(w.rng.draw(7));
-    const auto next = f.cell.step(static_cast<rw_view::vocab::Direction>(dir));
-    if (next && w.grid.passable(next->x, next->y)) f.cell = *next;
-    f.facing = dir;
+  static const std::shared_ptr<world::Planner> planner = std::make_shared<world::GridPlanner>();
+  world::step(w, planner);
+  std::ignore = world::drain_outputs(w);
+  const auto edge = static_cast<std::uint16_t>(w.grid.edge - 1);
+  for (auto& [id, g] : w.figures) {
+    if (g.owner == figure::kOwnerNone) continue;
+    if (w.tick % 40 == 1) {
+      const rw_view::vocab::Cell to{w.rng.draw(edge), w.rng.draw(edge)};  // x first: a braced list runs in order
+      world::order_walk_near(w, id, to, id % 2 == 1);
+    }
     const auto [damage, hit] = w.handlers.rolls->swing(w.rng, {id, 0, 60, 3, 11});
-    f.stats[figure::kLife].spent = arith::wrapping_add<std::int16_t>(f.stats[figure::kLife].spent, hit ? static_cast<std::int16_t>(damage) : std::int16_t{0});
     if (w.handlers.rolls->hit_reaction(w.rng, 0, id, damage, 100)) {
       w.handlers.game_events.push_back(handlers::game_event::Swing{0, id, 60, hit, damage, damage});
     }
-    f.step_wait = arith::wrapping_mul<std::uint32_t>(f.step_wait + 1, 2654435761u);
+    g.stats[figure::kLife].spent = arith::wrapping_add<std::int16_t>(g.stats[figure::kLife].spent, hit ? static_cast<std::int16_t>(damage) : std::int16_t{0});
   }
-  if (w.tick % 7 == 0) w.respawn_heartbeats.push_back(static_cast<std::uint16_t>(w.tick % 3));
   if (w.tick % 5 == 0) w.chase_origins[static_cast<std::uint16_t>(w.tick % 11)] = {static_cast<std::uint16_t>(w.tick), 1};
-  w.routes[1].push_back(static_cast<std::uint32_t>(arith::floor_div<std::int64_t>(-static_cast<std::int64_t>(w.tick), 3)));
   golden_hero_step(w);
 }
 

@@ -15,6 +15,8 @@
 #include "rw/game/step.hpp"
 #include "rw/game/sync.hpp"
 #include "rw/game/testkit/testkit.hpp"
+#include "rw/game/walk/figure_step.hpp"
+#include "rw/game/walk/standing.hpp"
 
 namespace commands = rw_game::commands;
 namespace cmd = rw_game::commands::command;
@@ -120,7 +122,11 @@ std::vector<Case> all_kinds() {
   return {
       {cmd::Issue{1, orders::order::Walk{c, false}, true}, {}, "", false,
        [c](World& w) { return accepted(orders::issue(w, 1, orders::order::Walk{c, false}, true)); }},
-      {cmd::Walk{1, c, true}, {"order_walk_near(1, Cell { x: 3, y: 4 }, true)"}, "None"},
+      {cmd::Walk{1, c, true}, {}, "", false,
+       [c](World& w) {
+         rw_game::world::order_walk_near(w, 1, c, true);
+         return commands::applied::None{};
+       }},
       {cmd::GroupWalk{{1, 5, 2}, c, false}, {}, "", false,
        [c](World& w) {
          const std::vector<std::uint16_t> group = {1, 2};
@@ -140,8 +146,16 @@ std::vector<Case> all_kinds() {
          return commands::applied::None{};
        }},
       {cmd::SetFollow{1, 2}, {"set_follow(1, Some(2))"}, "None"},
-      {cmd::SetHold{1, 1}, {"set_hold(1, 1)"}, "None"},
-      {cmd::SetFollowerRole{1, 2}, {"set_follower_role(1, 2)"}, "None"},
+      {cmd::SetHold{1, 1}, {}, "", false,
+       [](World& w) {
+         rw_game::world::set_hold(w, 1, 1);
+         return commands::applied::None{};
+       }},
+      {cmd::SetFollowerRole{1, 2}, {}, "", false,
+       [](World& w) {
+         rw_game::world::set_follower_role(w, 1, 2);
+         return commands::applied::None{};
+       }},
       {cmd::ToggleFormation{{1, 2}, 3}, {"toggle_formation([1, 2], 3)"}, "FormationToggled(0)"},
       {cmd::Cast{1, 40, orders::cast_target::Figure{3}, false}, {"try_order_cast(1, 40, 3)"}, "Cast(0)"},
       {cmd::UsePortal{1, 2}, {"order_use_portal(1, 2)"}, "Portal(false)"},
@@ -309,8 +323,8 @@ TEST(Commands, OwnershipIsCheckedOnEveryActingFigure) {
                                                  "set_rally_follow(1, 9, 3)"}));
   // A figure that is not in the world passes: the operation finds nothing.
   log.calls.clear();
-  commands::apply(w, cmd::SetHold{99, 1}, kOwnerSeat);
-  EXPECT_EQ(log.calls, std::vector<std::string>{"set_hold(99, 1)"});
+  commands::apply(w, cmd::SetFollow{99, std::nullopt}, kOwnerSeat);
+  EXPECT_EQ(log.calls, std::vector<std::string>{"set_follow(99, None)"});
   // Player 0 (the creatures' owner) and 0xFFFF act for no one.
   log.calls.clear();
   world::insert(w, 7, Figure{});  // a creature

@@ -374,7 +374,8 @@ TEST(Orders, UnqueueWalkAndWalkMarks) {
   world::figure_mut(w, 1)->queued_jobs.clear();
   CallLog log;
   ASSERT_TRUE(orders::unqueue_walk(w, 1, c));
-  EXPECT_EQ(world::figure(w, 1)->next_job, job_at(42, 0, 0));
+  EXPECT_EQ(world::figure(w, 1)->job.job, 42);  // switched to at once
+  EXPECT_EQ(world::figure(w, 1)->next_job, rw_game::figure::JobRecord{});
   EXPECT_FALSE(world::figure(w, 1)->manual);
   EXPECT_TRUE(log.has("switch_pending(1)"));
 

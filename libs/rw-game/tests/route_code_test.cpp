@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "grid_fixtures.hpp"
@@ -70,6 +71,32 @@ TEST(RouteCode, EncodeHalves) {
     EXPECT_EQ(got->first.value, c.want->first) << c.name << std::hex << " got " << got->first.value;
     EXPECT_EQ(got->second, c.want->second) << c.name;
   }
+}
+
+// Walking a packed route turn by turn gives back the route it was packed from
+// (at most its first 15 steps), and the word runs out exactly after the last.
+TEST(RouteCode, NextStepWalksThePackedRoute) {
+  using Dirs = std::vector<Direction>;
+  const Dirs routes[] = {
+      {0, 0}, {0, 1, 1}, {0, 2, 5, 3, 2}, {4, 3, 2, 1, 0, 7, 6, 5}, {1, 6, 1, 6}, Dirs(15, 3), Dirs(20, 6), {2, 5, 0, 3, 6, 1},
+  };
+  for (const Dirs& route : routes) {
+    const auto packed = encode_halves(route, {}, false);
+    ASSERT_TRUE(packed);
+    Dirs walked{packed->second};
+    PathCode code = packed->first;
+    while (code.value != 0 && walked.size() <= 16) {
+      const path::NextStep next = path::next_step(code, walked.back());
+      walked.push_back(next.direction);
+      code = next.rest;
+    }
+    EXPECT_EQ(walked, Dirs(route.begin(), route.begin() + std::min<std::ptrdiff_t>(route.size(), 15)));
+  }
+  // One turn and the end mark: the turn, then nothing left.
+  EXPECT_EQ(path::next_step(PathCode{0x60000000}, 7), (path::NextStep{1, PathCode{0}}));
+  EXPECT_EQ(path::next_step(PathCode{0x20000000}, 0), (path::NextStep{7, PathCode{0}}));
+  // A word with more behind the end of the first turn keeps it.
+  EXPECT_EQ(path::next_step(PathCode{0xE8000000}, 0), (path::NextStep{1, PathCode{0xA0000000}}));
 }
 
 using path::GoalSet;

@@ -112,7 +112,7 @@ TEST(Step, PlanAllowance) {
                 .figure(5, 0, 1, 1).figure(6, 1, 1, 1).figure(7, 2, 1, 1).build();
   world::figure_mut(w, 2)->step_wait = 7;       // has a route
   world::figure_mut(w, 3)->flags |= 0x0008;     // dead
-  world::figure_mut(w, 4)->blocked_steps = 0x08;  // retries a step
+  world::figure_mut(w, 4)->facing_extra = 0x08;  // retries a step
   w.order_stagger = true;
   world::set_plan_queue(w, {2, 9, 3, 4, 1, 5, 6, 7});
   w.plans_this_tick = 5;
@@ -335,7 +335,8 @@ TEST(Step, IdleDrawsOnceAndLooksAtHatedFigures) {
   world::figure_mut(w, 1)->master = 3;
   world::idle(w, 1);
   EXPECT_EQ(w.rng, still);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"dispatch_routine(1)", "follow_master(1)"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"dispatch_routine(1)"}));
+  EXPECT_NE(world::figure(w, 1)->job.job, 139);  // the master stands close by: no walk to it
 }
 
 TEST(StepWorld, CurrentOnlyWhileAStepRuns) {

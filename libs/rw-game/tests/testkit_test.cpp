@@ -83,11 +83,14 @@ TEST(TestKit, DrawCounterReplaysTheGenerator) {
   EXPECT_EQ(kit::count_draws(before, before), 0u);
   EXPECT_EQ(kit::count_draws(rng, before, 50), std::nullopt);
 
-  // One scenario tick draws four times per placed figure: its step, two for the swing, the reaction.
+  // The first scenario tick draws at least five times per placed figure: two
+  // for its walk goal, two for the swing, one for the reaction.
   World w = twin();
   const auto start = w.rng;
   kit::golden_step(w);
-  EXPECT_EQ(kit::count_draws(start, w.rng), 2u * 4u);
+  const auto drawn = kit::count_draws(start, w.rng);
+  ASSERT_TRUE(drawn);
+  EXPECT_GE(*drawn, 2u * 5u);
 }
 
 TEST(TestKit, GoldenSequenceMatchesTheCommittedOne) {

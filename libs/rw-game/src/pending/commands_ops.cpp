@@ -58,10 +58,7 @@ void note(std::string_view name, const A&... args) {
 }  // namespace
 
 // clang-format off
-void order_walk_near(World&, std::uint16_t figure, Cell to, bool run) { note("order_walk_near", figure, to, run); }  // PENDING(STAND)
 void set_follow(World&, std::uint16_t figure, std::optional<std::uint16_t> leader) { note("set_follow", figure, leader); }  // PENDING(FIG)
-void set_hold(World&, std::uint16_t figure, std::uint8_t hold) { note("set_hold", figure, hold); }  // PENDING(FIG)
-void set_follower_role(World&, std::uint16_t figure, std::uint8_t role) { note("set_follower_role", figure, role); }  // PENDING(FIG)
 std::uint8_t toggle_formation(World&, Figures figures, std::uint8_t formation) { return call<std::uint8_t>("toggle_formation", 0, figures, formation); }  // PENDING(FORM)
 void deal_damage(World&, std::optional<std::uint16_t> source, std::uint16_t figure, std::uint16_t amount) { note("deal_damage", source, figure, amount); }  // PENDING(DMG)
 bool order_talk_object(World&, std::uint16_t figure, std::uint16_t object) { return call("order_talk_object", false, figure, object); }  // PENDING(DIALOG)

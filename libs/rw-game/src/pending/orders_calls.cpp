@@ -5,6 +5,8 @@
 #include "rw/game/orders.hpp"
 #include "rw/game/orders_calls.hpp"
 #include "rw/game/tick_passes.hpp"
+#include "rw/game/walk/figure_step.hpp"
+#include "rw/game/world.hpp"
 
 namespace rw_game::world {
 
@@ -45,10 +47,47 @@ bool attack_order_valid(const World&, std::uint16_t figure, std::uint16_t target
   return false;
 }
 
-// PENDING(SWITCH): the pending job stays pending.
-std::uint8_t switch_pending(World&, std::uint16_t figure) {
+// PENDING(SWITCH): a pending walk (job 38) or warrior idle (job 42) is taken
+// over as the switch takes them: target, cell, flags, remembered work job and
+// the entry flags; 1 for the walk, 2 for the idle. Any other pending job stays
+// pending (0) until the job switch lands.
+std::uint8_t switch_pending(World& w, std::uint16_t figure) {
   note(rw_core::cat("switch_pending(", figure, ")"));
-  return 0;
+  figure::Figure* f = figure_mut(w, figure);
+  if (f == nullptr) return 0;
+  const figure::JobRecord r = f->next_job;
+  constexpr std::uint16_t kGoto = 38;
+  constexpr std::uint16_t kIdle = 42;
+  if (r.job != kGoto && r.job != kIdle) return 0;
+  namespace jf = figure::job_flag;
+  const std::uint16_t from_order = r.job == kGoto ? jf::kForced | jf::kRun : jf::kForced;
+  std::uint16_t flags = static_cast<std::uint16_t>(((r.job_flags | f->job.job_flags) & ~from_order) |
+                                                   (r.job_flags & from_order));
+  flags &= static_cast<std::uint16_t>(~jf::kHoldsJob);
+  figure::JobRecord& job = f->job;
+  job.target = r.target;
+  job.target_x = r.target_x;
+  job.target_y = r.target_y;
+  job.target_kind = r.target_kind;
+  job.walk_x = r.walk_x;
+  job.walk_y = r.walk_y;
+  job.job = r.job;
+  job.job_flags = flags;
+  job.ability = r.ability;
+  job.ability_level = r.ability_level;
+  job.pathing_mode = 1;
+  job.arg = r.arg;
+  if (r.job == kGoto && (r.job_flags & jf::kNeverGiveUp) != 0 && r.arg == 2) {
+    f->saved_job = r;
+    f->saved_job->job_flags |= jf::kHoldsJob;
+  } else {
+    f->saved_job.reset();
+  }
+  f->next_job = {};
+  job.job_flags = enter_job_flags(*f, static_cast<std::uint8_t>(r.job));
+  f->step_wait = 0;
+  f->job_timer[1] = 0;
+  return r.job == kGoto ? 1 : 2;
 }
 
 }  // namespace rw_game::world

@@ -26,7 +26,6 @@ using pending::note;
 void creature_pass(World&) { note("creature_pass"); }        // PENDING(CAI)
 void formation_step(World&) { note("formation_step"); }      // PENDING(FORM)
 void sight_pass(World&) { note("sight_pass"); }              // PENDING(SIGHT)
-void step_figure(World&, std::uint16_t, const std::shared_ptr<Planner>&) {}  // PENDING(FIG): called per figure
 void fog_pass(World&) { note("fog_pass"); }                  // PENDING(FOG)
 void step_spells(World&) { note("step_spells"); }            // PENDING(SPELL)
 void run_scheduled(World&) { note("run_scheduled"); }        // PENDING(DIALOG)
@@ -51,8 +50,11 @@ std::optional<Cell> respawn_player(World&, std::uint16_t player) {
 // PENDING(FIG)
 void dispatch_routine(World&, std::uint16_t figure) { note(rw_core::cat("dispatch_routine(", figure, ")")); }
 
-// PENDING(FIG)
-void follow_master(World&, std::uint16_t figure) { note(rw_core::cat("follow_master(", figure, ")")); }
+// PENDING(BATTLE): nobody is an enemy until the battle rules' relations land.
+bool enemies(const World&, std::uint16_t a, std::uint16_t b) {
+  note(rw_core::cat("enemies(", a, ", ", b, ")"));
+  return false;
+}
 
 // PENDING(SIGHT): full day until the day clock's light lands.
 std::uint16_t daylight(const World&) { return 256; }

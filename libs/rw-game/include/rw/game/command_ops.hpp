@@ -32,11 +32,8 @@ struct World;
 using rw_view::vocab::Cell;
 using Figures = std::span<const std::uint16_t>;
 
-// Figures, follow, hold and formations. PENDING(STAND), PENDING(FIG), PENDING(FORM)
-void order_walk_near(World& w, std::uint16_t figure, Cell to, bool run);
+// Figures, follow and formations. PENDING(FIG), PENDING(FORM)
 void set_follow(World& w, std::uint16_t figure, std::optional<std::uint16_t> leader);
-void set_hold(World& w, std::uint16_t figure, std::uint8_t hold);
-void set_follower_role(World& w, std::uint16_t figure, std::uint8_t role);
 std::uint8_t toggle_formation(World& w, Figures figures, std::uint8_t formation);
 // Damage with no source. PENDING(DMG)
 void deal_damage(World& w, std::optional<std::uint16_t> source, std::uint16_t figure, std::uint16_t amount);

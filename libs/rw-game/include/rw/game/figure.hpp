@@ -173,6 +173,7 @@ inline constexpr std::uint32_t kDead = 1u << 3;
 inline constexpr std::uint32_t kHunting = 1u << 4;
 inline constexpr std::uint32_t kSpellEffect = 1u << 6;
 inline constexpr std::uint32_t kWaiting = 1u << 7;
+inline constexpr std::uint32_t kFrozen = 1u << 8;
 inline constexpr std::uint32_t kHasLoot = 1u << 9;
 inline constexpr std::uint32_t kUnitFlag0 = 1u << 11;
 inline constexpr std::uint32_t kEngaged = 1u << 12;
@@ -180,11 +181,26 @@ inline constexpr std::uint32_t kEngagementEnding = 1u << 13;
 inline constexpr std::uint32_t kNoWay = 1u << 14;
 inline constexpr std::uint32_t kStays = 1u << 17;
 inline constexpr std::uint32_t kSwapping = 1u << 18;
+inline constexpr std::uint32_t kNeverGivesWay = 1u << 19;  // also set while a dialog is open
 inline constexpr std::uint32_t kUnitFlag1 = 1u << 24;
 inline constexpr std::uint32_t kFollowsMaster = 1u << 25;
 inline constexpr std::uint32_t kProtected = 1u << 28;
 inline constexpr std::uint32_t kSpawned = 1u << 30;
 }  // namespace flag
+
+// Bits of a job record's `job_flags`.
+namespace job_flag {
+inline constexpr std::uint16_t kHoldsJob = 0x0001;
+inline constexpr std::uint16_t kSkipJob = 0x0002;  // skip the job in the coming pass
+inline constexpr std::uint16_t kOrderedAttack = 0x0004;
+inline constexpr std::uint16_t kForced = 0x0008;
+inline constexpr std::uint16_t kWalkStarted = 0x0010;
+inline constexpr std::uint16_t kRun = 0x0020;
+inline constexpr std::uint16_t kSawHated = 0x0040;  // the idle look-around found a hated figure in range
+inline constexpr std::uint16_t kCheckBattle = 0x0080;
+inline constexpr std::uint16_t kNeverGiveUp = 0x0200;  // a blocked walk waits forever
+inline constexpr std::uint16_t kRegionRoute = 0x0400;  // a region route is kept
+}  // namespace job_flag
 
 inline constexpr std::size_t kEngineRecordSize = 691;
 

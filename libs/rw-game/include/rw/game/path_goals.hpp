@@ -52,4 +52,14 @@ std::optional<std::pair<PathCode, Direction>> encode_halves(const std::vector<Di
                                                             const std::vector<Direction>& second,
                                                             bool stop_after_first);
 
+// The next step of a route word: the turn at the top of `code` applied to
+// `heading`, and the word left after it (0 once only the end mark remains).
+// A code of 0 holds no step; callers ask the planner instead.
+struct NextStep {
+  Direction direction = 0;
+  PathCode rest;
+  bool operator==(const NextStep&) const = default;
+};
+NextStep next_step(PathCode code, Direction heading) noexcept;
+
 }  // namespace rw_game::path

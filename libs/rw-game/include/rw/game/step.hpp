@@ -14,6 +14,8 @@
 
 namespace rw_game::world {
 
+class Planner;  // route planning (rw/game/walk/planning.hpp)
+
 // Advances `w` by one tick: increments `tick`, makes `w` the calling thread's
 // current world for the step's length (cleared on every way out, also when a
 // pass throws), and runs the stages "creatures", "formations", "sight",

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,14 +13,12 @@
 namespace rw_game::world {
 
 struct World;
-class Planner;  // the route planner; defined by the route planning module
 using rw_view::vocab::Cell;
 
 // The tick's stages, in the order the tick runs them.
 void creature_pass(World& w);                                                      // clan AI
 void formation_step(World& w);                                                     // formations
 void sight_pass(World& w);                                                         // sight
-void step_figure(World& w, std::uint16_t id, const std::shared_ptr<Planner>& planner);  // figure step
 void fog_pass(World& w);                                                           // fog of war
 void step_spells(World& w);                                                        // spells
 void run_scheduled(World& w);                                                      // scheduled dialogs
@@ -40,8 +37,9 @@ void loot_step(World& w);                                                       
 // Operations the respawn pass and the idle handler call.
 std::optional<Cell> respawn_player(World& w, std::uint16_t player);                // heroes
 void dispatch_routine(World& w, std::uint16_t figure);                             // figures
-void follow_master(World& w, std::uint16_t figure);                                // figure step
 std::uint16_t daylight(const World& w);                                            // sight: 0 night .. 256 day
+// Whether two figures are enemies under the world's battle rules.
+bool enemies(const World& w, std::uint16_t a, std::uint16_t b);                    // battle rules
 
 }  // namespace rw_game::world
 
