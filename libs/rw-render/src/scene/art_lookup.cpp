@@ -17,6 +17,23 @@ using tally::Clock;
 using tally::from_key;
 using tally::nanos_since;
 
+namespace {
+
+// A texture of a decoded picture (nothing when decoding failed), counted as
+// a decoded load that began at start.
+template <class Picture>
+std::optional<scene::TextureData> counted_decoded(std::string_view name, Picture picture, Clock::time_point start,
+                                                  TextureLoadStats& stats) {
+  if (!picture) return std::nullopt;
+  auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
+  if (!texture) return std::nullopt;
+  add_to(stats.decoded_textures, stats.decoded_bytes, texture->bytes());
+  add_time(stats.load_nanos, nanos_since(start));
+  return std::move(*texture);
+}
+
+}  // namespace
+
 std::optional<scene::TextureData> Art::texture_from_bytes(std::string_view name,
                                                           const std::vector<std::uint8_t>& bytes) const {
   const auto start = Clock::now();
@@ -54,25 +71,13 @@ std::optional<scene::TextureData> Art::decoded_from_bytes(std::string_view name,
     return std::nullopt;
   }
   const auto start = Clock::now();
-  auto picture = rw_image::decode(bytes);
-  if (!picture) return std::nullopt;
-  auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
-  if (!texture) return std::nullopt;
-  add_to(load_stats.decoded_textures, load_stats.decoded_bytes, texture->bytes());
-  add_time(load_stats.load_nanos, nanos_since(start));
-  return std::move(*texture);
+  return counted_decoded(name, rw_image::decode(bytes), start, load_stats);
 }
 
 std::optional<scene::TextureData> Art::decoded_from_blocks(std::string_view name,
                                                            const rw_image::BlockImage& blocks) const {
   const auto start = Clock::now();
-  auto picture = blocks.decode_mip0();
-  if (!picture) return std::nullopt;
-  auto texture = scene::TextureData::from_decoded(std::string(name), std::move(*picture));
-  if (!texture) return std::nullopt;
-  add_to(load_stats.decoded_textures, load_stats.decoded_bytes, texture->bytes());
-  add_time(load_stats.load_nanos, nanos_since(start));
-  return std::move(*texture);
+  return counted_decoded(name, blocks.decode_mip0(), start, load_stats);
 }
 
 void Art::attach_key_verdicts(scene::TextureData& texture) const {
